@@ -1,0 +1,23 @@
+// File helpers that report their failures in the error log, and the report-line writers.
+#pragma once
+#include <cstdio>
+
+// Opens a file; on failure writes "> impossible d'ouvrir %s en '%s'\n" and returns null.
+std::FILE *st_fopen(const char *name, const char *mode);
+// The file's size in bytes; 0 (with "> acces impossible a \"%s\".\n" logged) when unknown.
+long st_file_size(const char *name);
+// Writes `value` with "%ld" into buffer (at least 21 bytes); returns buffer.
+char *st_ltoa(long value, char *buffer);
+// Writes `value` with "%d" into buffer (at least 12 bytes); returns the characters written.
+int st_itoa(int value, char *buffer);
+// "%s\n" to the reading report ("lect.rap") / writing report ("ecrit.rap"), flushed; nothing
+// when that report is not open.
+void log_reading_line(const char *text);
+void log_writing_line(const char *text);
+// The open reports (null when closed); the run opens and closes them.
+std::FILE *reading_report();
+std::FILE *writing_report();
+void set_reading_report(std::FILE *file);
+void set_writing_report(std::FILE *file);
+// The error log: the module's standard error stream.
+std::FILE *error_log();

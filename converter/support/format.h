@@ -1,0 +1,55 @@
+// The module's formatted output: the printf conversions, handed one at a time to the
+// library, plus "k" (a real with NB_DECIMALE decimals, trailing zeros removed, one digit
+// kept after the point). A type-safe front carries every argument with its real type; the
+// formatter then takes integers as 4-byte ints and reals as 8-byte doubles, as its table says.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <type_traits>
+
+struct FormatArg {
+    enum Kind { INTEGER, REAL, TEXT, POINTER } kind;
+    long long i;
+    double d;
+    const char *s;
+    const void *p;
+};
+
+template <class T>
+inline FormatArg format_arg(T v) {
+    if constexpr (std::is_same_v<std::decay_t<T>, const char *> || std::is_same_v<std::decay_t<T>, char *>)
+        return FormatArg{FormatArg::TEXT, 0, 0.0, v, nullptr};
+    else if constexpr (std::is_floating_point_v<T>)
+        return FormatArg{FormatArg::REAL, 0, static_cast<double>(v), nullptr, nullptr};
+    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+        return FormatArg{FormatArg::INTEGER, static_cast<long long>(v), 0.0, nullptr, nullptr};
+    else if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>)
+        return FormatArg{FormatArg::POINTER, 0, 0.0, nullptr, static_cast<const void *>(v)};
+    else
+        static_assert(std::is_pointer_v<T>, "unsupported argument type for st_fprintf/st_sprintf");
+}
+
+// The formatter behind the fronts. `out`/`size` receive the text (always terminated, cut
+// when too long); returns its length.
+int format_text(char *out, std::size_t size, std::size_t conversion_limit, const char *format,
+                const FormatArg *args, int count);
+// Writes to `file`; returns the characters written, or -1 when file is null.
+int st_vfprintf(std::FILE *file, const char *format, const FormatArg *args, int count);
+
+template <class... A>
+inline int st_fprintf(std::FILE *file, const char *format, A... a) {
+    FormatArg args[sizeof...(A) + 1] = {format_arg(a)...};
+    return st_vfprintf(file, format, args, static_cast<int>(sizeof...(A)));
+}
+
+// Into a buffer of `size` bytes; the buffer is emptied first. The text is cut to fit.
+template <class... A>
+inline void st_sprintf_n(char *buffer, std::size_t size, const char *format, A... a) {
+    FormatArg args[sizeof...(A) + 1] = {format_arg(a)...};
+    format_text(buffer, size, 1011, format, args, static_cast<int>(sizeof...(A)));
+}
+// Into a character array: its size bounds the text.
+template <std::size_t N, class... A>
+inline void st_sprintf(char (&buffer)[N], const char *format, A... a) {
+    st_sprintf_n(buffer, N, format, a...);
+}

@@ -1,0 +1,39 @@
+// The run's memory pool: first-fit allocation from a roving position in an address-ordered
+// circular free list, carved from system blocks of at least 60000 units of 8 bytes that go
+// back to the system in one sweep at the end of the run.
+#pragma once
+#include <cstddef>
+
+// If no system block is held, clears the rover and the chain and returns 1; else returns 0.
+int pool_reset();
+// A block of at least `size` bytes, or null (size 0, or the system refused memory). Silent.
+void *pool_alloc(std::size_t size);
+// As pool_alloc; on failure writes "> st_malloc : impossible d'allouer de la memoire\n".
+void *st_malloc(std::size_t size);
+// A new block of `size` bytes holding the old one's bytes (as many as fit); the old block is
+// released. Null on failure, the old block then untouched. `block` must not be null.
+void *pool_resize(void *block, std::size_t size);
+// As pool_resize; on failure writes "> st_realloc : impossible d'allouer de la memoire\n".
+void *st_realloc(void *block, std::size_t size);
+// Returns a block to the free list; null is ignored.
+void pool_free(void *block);
+// Frees every system block and chain node; every pool pointer becomes invalid.
+void pool_release_all();
+
+// Typed helpers for the records of the converter (plain structs).
+template <class T>
+inline T *pool_new_array(std::size_t count) {
+    return count ? static_cast<T *>(st_malloc(count * sizeof(T))) : nullptr;
+}
+
+// ---- inspection, for tests and benchmarks ----
+struct PoolStats {
+    int system_blocks;           // system blocks held
+    std::size_t system_units;    // units in all system blocks
+    int free_blocks;             // blocks in the free list (the base header excluded)
+    std::size_t free_units;      // units in the free list
+    bool consistent;             // the free list is circular, address-ordered and non-overlapping
+};
+PoolStats pool_stats();
+// The size in units (header included) of a block handed out by the pool.
+std::size_t pool_block_units(const void *block);

@@ -1,0 +1,189 @@
+// The dialog toolkit's backends: console and script (the gui backend stands on console
+// until the window system is built in).
+#include "platform/ui.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+
+namespace {
+
+// The process's standard error as it was when the library was loaded: the converter
+// redirects its own standard error into its log during a run, and console messages must
+// still reach the person at the terminal.
+int console_fd = -1;
+
+struct ConsoleFdInit {
+    ConsoleFdInit() { console_fd = fcntl(2, F_DUPFD_CLOEXEC, 3); }
+} console_fd_init;
+
+void console_write(const std::string &s) {
+    int fd = console_fd >= 0 ? console_fd : 2;
+    const char *p = s.data();
+    size_t left = s.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+bool console_is_terminal() { return isatty(console_fd >= 0 ? console_fd : 2) == 1; }
+
+bool backend_chosen = false;
+UiBackend backend = UI_BACKEND_CONSOLE;
+
+struct TextControl {
+    UiTextCallback on_text;
+    void *user;
+    std::string text;
+};
+
+struct ProgressWindow {
+    UiAbortCallback on_abort;
+    void *user;
+    int points[2];
+    int commands;
+    int abort_after;  // -1: never
+    bool aborted;
+};
+
+UiHandle next_handle = 0x1000;
+std::map<UiHandle, TextControl> text_controls;
+std::map<UiHandle, ProgressWindow> progress_windows;
+
+std::vector<UiMessageRecord> script_messages;
+std::deque<int> script_answers;
+int script_abort_after = -1;
+int progress_created = 0;
+
+void check_abort(UiHandle h) {
+    auto it = progress_windows.find(h);
+    if (it == progress_windows.end()) return;
+    ProgressWindow &w = it->second;
+    if (!w.aborted && w.abort_after >= 0 && w.commands >= w.abort_after) {
+        w.aborted = true;
+        if (w.on_abort) w.on_abort(w.user);
+    }
+}
+
+const char *bar_label(int bar) { return bar == 0 ? "Inventaire :" : "Writing view"; }
+
+}  // namespace
+
+UiBackend ui_backend() {
+    if (!backend_chosen) {
+        backend_chosen = true;
+        const char *v = std::getenv("VANT_UI");
+        if (v && std::strcmp(v, "script") == 0)
+            backend = UI_BACKEND_SCRIPT;
+        else if (v && std::strcmp(v, "console") == 0)
+            backend = UI_BACKEND_CONSOLE;
+        else if (v && std::strcmp(v, "gui") == 0)
+            backend = UI_BACKEND_GUI;
+        else
+            backend = std::getenv("DISPLAY") ? UI_BACKEND_GUI : UI_BACKEND_CONSOLE;
+    }
+    return backend;
+}
+
+void ui_set_backend(UiBackend b) {
+    backend_chosen = true;
+    backend = b;
+}
+
+int ui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon,
+                   UiButtons buttons) {
+    const char *t = text ? text : "";
+    const char *c = caption ? caption : "";
+    if (ui_backend() == UI_BACKEND_SCRIPT) {
+        script_messages.push_back({owner, t, c, icon});
+        if (!script_answers.empty()) {
+            int a = script_answers.front();
+            script_answers.pop_front();
+            return a;
+        }
+        return UI_ANSWER_OK;
+    }
+    console_write(std::string(c) + ": " + t + "\n");
+    switch (buttons) {
+        case UI_BUTTONS_OK_CANCEL: return UI_ANSWER_CANCEL;
+        case UI_BUTTONS_YES_NO: return UI_ANSWER_NO;
+        default: return UI_ANSWER_OK;
+    }
+}
+
+UiHandle ui_text_control_create(UiTextCallback on_text, void *user) {
+    UiHandle h = ++next_handle;
+    text_controls[h] = TextControl{on_text, user, std::string()};
+    return h;
+}
+
+void ui_text_control_destroy(UiHandle control) { text_controls.erase(control); }
+
+int ui_set_control_text(UiHandle control, const char *text) {
+    auto it = text_controls.find(control);
+    if (it == text_controls.end()) return 0;
+    it->second.text = text ? text : "";
+    if (it->second.on_text) it->second.on_text(it->second.user, control, it->second.text.c_str());
+    return 1;
+}
+
+std::string ui_control_text(UiHandle control) {
+    auto it = text_controls.find(control);
+    return it == text_controls.end() ? std::string() : it->second.text;
+}
+
+void ui_pump_messages() {
+    // Script: an Abort press that is due happens while the queue is drained.
+    for (auto &p : progress_windows) check_abort(p.first);
+}
+
+UiHandle ui_progress_window_create(UiHandle owner, UiAbortCallback on_abort, void *user) {
+    UiHandle h = ++next_handle;
+    int abort_after = -1;
+    if (ui_backend() == UI_BACKEND_SCRIPT) {
+        abort_after = script_abort_after;
+        script_abort_after = -1;
+    }
+    progress_windows[h] = ProgressWindow{on_abort, user, {0, 0}, 0, abort_after, false};
+    ++progress_created;
+    return h;
+}
+
+void ui_progress_window_command(UiHandle window, int command) {
+    auto it = progress_windows.find(window);
+    if (it == progress_windows.end()) return;
+    ProgressWindow &w = it->second;
+    int bar = command - 400;
+    if (bar < 0 || bar > 1) return;
+    if (w.points[bar] < 100) ++w.points[bar];
+    ++w.commands;
+    if (ui_backend() != UI_BACKEND_SCRIPT && console_is_terminal()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "\r%s %3d%%%s", bar_label(bar), w.points[bar],
+                      w.points[bar] == 100 ? "\n" : "");
+        console_write(line);
+    }
+}
+
+void ui_progress_window_destroy(UiHandle window) { progress_windows.erase(window); }
+
+void ui_script_reset() {
+    script_messages.clear();
+    script_answers.clear();
+    script_abort_after = -1;
+    progress_created = 0;
+}
+
+std::vector<UiMessageRecord> ui_script_messages() { return script_messages; }
+void ui_script_queue_answer(int answer) { script_answers.push_back(answer); }
+void ui_script_abort_progress_after(int commands) { script_abort_after = commands; }
+int ui_script_progress_windows_created() { return progress_created; }
+int ui_script_progress_windows_open() { return static_cast<int>(progress_windows.size()); }
