@@ -1,0 +1,124 @@
+// The IGES writing context of a run and the protocol through which every entity reaches
+// the file: the Start and Global sections, one entity's directory entry and parameter
+// records, the Terminate record, the joining of the two temporary section files into an
+// output file, output parts and the output inventory.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+#include "iges/iges_global.h"
+
+enum {
+    IGES_TYPE_COUNT = 423,  // per-type counters, indexed by IGES entity type 0 to 422
+    IGES_LABEL_SIZE = 9,    // entity label: 8 characters and the terminator
+    IGES_NAME_SIZE = 256,   // output file name buffer (as the run's names)
+};
+
+// The attributes of the entity being written, set by begin_entity and written by
+// write_directory_entry.
+struct IgesEntityAttributes {
+    int type;
+    int structure;
+    int view;
+    int transform;
+    int label_display;
+    int form;
+    int line_font;
+    int colour;
+    int level;
+    int line_weight;
+    int blank_status;
+    int subordinate;
+    int entity_use;
+    int hierarchy;
+    char label[IGES_LABEL_SIZE];
+    int subscript;
+};
+
+struct IgesWriter {
+    int entity_count;        // entities written into the current output part
+    std::FILE *fdir;         // "fdir": Start, Global and Directory Entry records
+    std::FILE *fpar;         // "fpar": Parameter Data and Terminate records
+    IgesEntityAttributes current;
+    int depth;               // nesting depth of the writers; 1 = a top-level entity
+    int type_counts[IGES_TYPE_COUNT];
+    int orientation;         // 1, or another value while a reversed curve is written
+    double text_scale;       // 1.0, or the view scale while a view's entities are written
+    int part;                // output part counter, 1 for the first file
+    int current_transform;   // matrix pointer for entities whose own transform is negative
+    int current_view;        // pointer of the last view entity written
+    // The output file and its name, owned by the run: next_output_part replaces the file
+    // in *output and the name in output_name when it starts a new part.
+    std::FILE **output;
+    char *output_name;
+    std::size_t output_name_size;
+    // -2 once a new output part could not be opened: the run stops writing.
+    int failed;
+};
+
+// ---- the context ----
+// A zero-filled pool record with orientation 1, text scale 1.0 and part 1; it becomes the
+// current writer and the section counters start at 1. Null when the pool is exhausted.
+IgesWriter *iges_writer_create();
+// Forgets the current writer (files are the run's to close) and frees the record.
+void iges_writer_release(IgesWriter *writer);
+// The current writer (null outside a run).
+IgesWriter *iges_writer();
+// Gives the writer the run's output file slot and name buffer (see IgesWriter::output).
+void iges_set_output(std::FILE **output, char *name, std::size_t name_size);
+
+// ---- file layout ----
+// Phase "7> INIT_ECRITURE": a units flag "1" becomes "2" with "MM" when INCH_TO_MM is 1,
+// then iges_start_output.
+void iges_init_writing(IgesGlobalParameters *globals);
+// Writes the Start record and the Global section of a new output file into "fdir".
+void iges_start_output(const IgesGlobalParameters *globals);
+// Appends one Global parameter: kind 0 formatted value, 1 Hollerith string, 2 last value.
+void add_global_parameter(const char *text, int kind);
+// Writes the Terminate record into "fpar" and sets the section counters back to 1.
+void write_terminate();
+// Copies "fdir" then "fpar" (open for reading) into the output file.
+void join_sections(std::FILE *output, std::FILE *fdir, std::FILE *fpar);
+// Finishes the current output part (Terminate record, sections joined into the output
+// file); with flag 1 begins the next part under the next name. Returns 0, or -2 when a
+// file of the new part cannot be opened (the writer then stops writing: failed = -2).
+int next_output_part(int start_new_part);
+// "INVENTAIRE DE SORTIE": the per-type counts, to the writing report.
+void write_output_inventory();
+// The name printed for an IGES type in the output inventory ("" when it has none).
+const char *iges_type_name(int type);
+
+// ---- one entity ----
+// Sets the current entity attributes from a record's header values (the seventeen rules:
+// colour definitions on first use, view, subordinate switch, weight, label, ...).
+void begin_entity(int type, int transform, int view, int form, int line_font, int colour, int level,
+                  int line_weight, int blank_status, int subordinate, int entity_use, int hierarchy,
+                  const char *name, long identifier);
+// Empties the parameter line, remembers the entity's first parameter record and adds the
+// entity type as the first parameter.
+void start_parameters();
+// Appends one formatted parameter (its "," is added here).
+void add_parameter(const char *text);
+// Pads the parameter line to 64 columns and writes it as one Parameter record.
+void flush_parameter_line();
+// Ends the parameter data, writes the directory entry, pushes its pointer on the index
+// stack and returns it.
+int end_entity();
+// The two Directory Entry records of the current entity; returns its pointer.
+int write_directory_entry();
+// "%dH%s" of `text` into `destination` (cut to `size`, terminated).
+void hollerith(char *destination, std::size_t size, const char *text);
+template <std::size_t N>
+inline void hollerith(char (&destination)[N], const char *text) { hollerith(destination, N, text); }
+
+// The IGES colour number of a colour entry (each level of 10 percent or more counts as on).
+int standard_colour(const ColourEntry *entry);
+// Writes a Colour Definition entity (314) for the entry; pushes and returns its pointer.
+int write_colour_definition(const ColourEntry *entry);
+
+// ---- inspection, for tests ----
+// Next sequence numbers of the Start, Global, Directory and Parameter sections.
+struct IgesSectionCounters {
+    int start, global, directory, parameter;
+};
+IgesSectionCounters iges_section_counters();
