@@ -83,6 +83,10 @@ void join_sections(std::FILE *output, std::FILE *fdir, std::FILE *fpar);
 // file); with flag 1 begins the next part under the next name. Returns 0, or -2 when a
 // file of the new part cannot be opened (the writer then stops writing: failed = -2).
 int next_output_part(int start_new_part);
+// Before a drawing: begins the next output part when the two temporary files together
+// hold more than TAILLE_MAX bytes (buffered records included). Returns next_output_part's
+// result, or 0 when no part was begun.
+int iges_split_when_too_large();
 // "INVENTAIRE DE SORTIE": the per-type counts, to the writing report.
 void write_output_inventory();
 // The name printed for an IGES type in the output inventory ("" when it has none).

@@ -1,0 +1,291 @@
+// One entity's way into the file: the attribute rules of begin_entity (colour definitions
+// written on first use, views, subordinate switch, weights, labels and the site options),
+// the Parameter Data packing, the two Directory Entry records, and the colour helpers.
+#include <cstring>
+
+#include "iges/iges_sections.h"
+#include "iges/iges_writer.h"
+#include "settings/settings.h"
+#include "support/format.h"
+#include "support/index_stack.h"
+
+namespace {
+const Settings &settings() {
+    static const Settings none = {};
+    const Settings *s = settings_current();
+    return s ? *s : none;
+}
+
+std::FILE *fpar() { return iges_writer() ? iges_writer()->fpar : nullptr; }
+std::FILE *fdir() { return iges_writer() ? iges_writer()->fdir : nullptr; }
+
+void append(const char *text, int count) {
+    IgesSections &s = iges_sections();
+    std::memcpy(s.line + s.length, text, static_cast<std::size_t>(count));
+    s.length += count;
+    s.line[s.length] = '\0';
+}
+
+// The colour table entry whose key is `key`, or null.
+ColourEntry *colour_entry(int key) {
+    ColourTable *table = iges_colour_table();
+    if (!table) return nullptr;
+    int count = table->count < COLOUR_TABLE_SIZE ? table->count : COLOUR_TABLE_SIZE;
+    for (int i = 0; i < count; ++i)
+        if (table->entries[i].key == key) return &table->entries[i];
+    return nullptr;
+}
+
+// Step 1 of begin_entity: a negative colour names a colour table entry, whose colour
+// attribute is made on first use.
+int resolve_colour(int colour) {
+    if (colour >= 0) return colour;
+    ColourEntry *entry = colour_entry(colour);
+    if (!entry) return 0;
+    if (entry->pointer == 0) {
+        if (settings().RGB_COLOR) {
+            entry->pointer = standard_colour(entry);
+        } else {
+            stack_open_frame();
+            write_colour_definition(entry);
+            entry->pointer = -stack_pop();
+        }
+    }
+    return entry->pointer;
+}
+
+// The first decimal digit of a status value (its sign dropped).
+char status_digit(int value) {
+    long v = value < 0 ? -static_cast<long>(value) : value;
+    while (v >= 10) v /= 10;
+    return static_cast<char>('0' + v);
+}
+}  // namespace
+
+void begin_entity(int type, int transform, int view, int form, int line_font, int colour, int level,
+                  int line_weight, int blank_status, int subordinate, int entity_use, int hierarchy,
+                  const char *name, long identifier) {
+    IgesWriter *w = iges_writer();
+    if (!w) return;
+    const Settings &s = settings();
+    // 1. A colour definition, when one is needed, is written before anything of this
+    // entity is set: it is a complete entity of its own.
+    colour = resolve_colour(colour);
+    IgesEntityAttributes &e = w->current;
+    // 2.
+    e.type = type;
+    e.structure = 1;
+    e.label_display = 0;
+    e.subscript = 0;
+    // 3.
+    e.view = (s.VUE_PRO && type != 404 && type != 406 && type != 410) ? w->current_view : view;
+    // 4.
+    if (w->depth > 1 && subordinate == 0) e.subordinate = 1;
+    else if (w->depth == 1) e.subordinate = 0;
+    else e.subordinate = subordinate;
+    if (s.SUBORDINATION == 1) e.subordinate = 0;
+    // 5.-7.
+    e.transform = transform >= 0 ? transform : w->current_transform;
+    e.form = form;
+    e.line_font = line_font < 0 ? 1 : line_font;
+    // 8.
+    if (s.COLOR_TYPE == 0) e.colour = colour;
+    else e.colour = line_font == 2 ? 3 : line_font == 4 ? 4 : line_font == 5 ? 5 : 0;
+    // 9.-13.
+    e.level = level;
+    e.line_weight = static_cast<int>(s.WEIGHT) * line_weight;
+    e.blank_status = (blank_status >= 0 && s.VISIBILITY != 1) ? blank_status : 0;
+    e.entity_use = entity_use > 0 ? entity_use : 0;
+    if (hierarchy > 0) e.hierarchy = hierarchy;
+    else e.hierarchy = (s.HIERARCHY == 1 && (type == 102 || type == 402)) ? 2 : 0;
+    // 14. An unnamed record without identifier gets a blank label, not the previous one's.
+    if (name && name[0]) st_sprintf(e.label, "%.8s", name);
+    else if (identifier != -1) st_sprintf(e.label, "#%ld", identifier);
+    else e.label[0] = '\0';
+    // 15. A spacing note is kept as a blanked null entity.
+    if (type == 212 && name && std::strcmp(name, "SPACETXT") == 0) {
+        e.blank_status = 1;
+        e.type = 0;
+    }
+    // 16.
+    if (s.RUDAX) {
+        if (e.type < 200 && e.level != 4 && e.colour != 7) {
+            if (e.line_font == 4) e.level = 2, e.colour = 2;
+            else if (e.line_font == 3) e.level = 3, e.colour = 3;
+            else if (e.line_font == 1) e.level = 1, e.colour = 8;
+        }
+        if (e.type == 212) e.colour = 6;
+    }
+    // 17.
+    if (s.MOLDEN2) {
+        if (e.blank_status == 1) e.level = 99;
+        if (e.type < 200 && (e.colour == 0 || e.colour == 1))
+            e.colour = (e.type == 106 && e.form == 40) ? 3 : 5;
+        else if (e.type > 200 && e.type < 300 && (e.colour == 0 || e.colour == 1))
+            e.colour = 3;
+    }
+}
+
+void start_parameters() {
+    IgesSections &s = iges_sections();
+    s.length = 0;
+    s.line[0] = '\0';
+    s.first_parameter = s.parameter;
+    char type[16];
+    st_sprintf(type, "%d", iges_writer() ? iges_writer()->current.type : 0);
+    add_parameter(type);
+}
+
+void flush_parameter_line() {
+    IgesSections &s = iges_sections();
+    char record[IGES_RECORD + 1];
+    std::memset(record, ' ', IGES_RECORD);
+    std::memcpy(record, s.line, static_cast<std::size_t>(s.length));
+    // The entity's directory entry follows its last parameter record, so the Directory
+    // counter is its pointer.
+    iges_put_number(record + 64, 8, s.directory);
+    record[72] = 'P';
+    iges_put_number(record + 73, 7, s.parameter);
+    record[IGES_RECORD] = '\0';
+    iges_write_record(fpar(), record);
+    s.parameter++;
+    s.length = 0;
+    s.line[0] = '\0';
+}
+
+void add_parameter(const char *text) {
+    IgesSections &s = iges_sections();
+    if (!text) text = "";
+    int length = static_cast<int>(std::strlen(text));
+    int unit = length + 1;  // with its ","
+    int prefix = iges_hollerith_prefix(text, length);
+    int room = IGES_PARAMETER_COLUMNS - s.length;
+    // A string that does not fit starts on the next record when its count and "H" (with
+    // at least one character of its text) would not fit here: a receiver reads a cut
+    // count as another value.
+    if (prefix > 0 && unit > room && room <= prefix) flush_parameter_line();
+    // A value longer than a record is split at column 64 over as many records as needed.
+    while (unit > IGES_PARAMETER_COLUMNS) {
+        int take = IGES_PARAMETER_COLUMNS - s.length;
+        int from_text = take < length ? take : length;
+        append(text, from_text);
+        if (take > from_text) append(",", 1);
+        text += from_text;
+        length -= from_text;
+        unit -= take;
+        flush_parameter_line();
+        if (unit == 0) return;
+    }
+    if (unit > IGES_PARAMETER_COLUMNS - s.length) flush_parameter_line();
+    append(text, length);
+    append(",", 1);
+}
+
+int write_directory_entry() {
+    IgesWriter *w = iges_writer();
+    IgesSections &s = iges_sections();
+    const IgesEntityAttributes &e = w->current;
+    int pointer = s.directory;
+    char type[8];
+    if (e.type == 0) std::memcpy(type, "     000", 8);
+    else iges_put_number(type, 8, e.type);
+
+    char first[IGES_RECORD + 1];
+    std::memset(first, ' ', IGES_RECORD);
+    std::memcpy(first, type, 8);
+    iges_put_number(first + 8, 8, s.first_parameter);
+    iges_put_number(first + 16, 8, e.structure);
+    iges_put_number(first + 24, 8, e.line_font < 0 ? 1 : e.line_font);
+    iges_put_number(first + 32, 8, e.level);
+    iges_put_number(first + 40, 8, e.view);
+    iges_put_number(first + 48, 8, e.transform);
+    iges_put_number(first + 56, 8, e.label_display);
+    std::memcpy(first + 64, "00000000", 8);
+    first[65] = status_digit(e.blank_status);
+    first[67] = status_digit(e.subordinate);
+    first[69] = status_digit(e.entity_use);
+    first[71] = status_digit(e.hierarchy);
+    first[72] = 'D';
+    iges_put_number(first + 73, 7, s.directory);
+    first[IGES_RECORD] = '\0';
+
+    // A negative colour is the pointer of a colour definition already written; any other
+    // value outside the IGES colour numbers is written as 0.
+    int colour = e.colour;
+    if (colour < 0 ? (-colour >= pointer || (-colour) % 2 == 0) : colour > 8) colour = 0;
+    char second[IGES_RECORD + 1];
+    std::memset(second, ' ', IGES_RECORD);
+    std::memcpy(second, type, 8);
+    iges_put_number(second + 8, 8, e.line_weight);
+    iges_put_number(second + 16, 8, colour);
+    iges_put_number(second + 24, 8, s.parameter - s.first_parameter);
+    iges_put_number(second + 32, 8, e.form);
+    std::size_t label = std::strlen(e.label);
+    if (label > 8) label = 8;
+    std::memcpy(second + 64 - label, e.label, label);
+    iges_put_number(second + 64, 8, e.subscript);
+    second[72] = 'D';
+    iges_put_number(second + 73, 7, s.directory + 1);
+    second[IGES_RECORD] = '\0';
+
+    iges_write_record(fdir(), first);
+    iges_write_record(fdir(), second);
+    s.directory += 2;
+    return pointer;
+}
+
+int end_entity() {
+    IgesWriter *w = iges_writer();
+    IgesSections &s = iges_sections();
+    if (!w) return 0;
+    if (s.length > 0) s.line[s.length - 1] = ';';
+    else append(";", 1);
+    flush_parameter_line();
+    w->entity_count++;
+    stack_push(s.directory);
+    return write_directory_entry();
+}
+
+void hollerith(char *destination, std::size_t size, const char *text) {
+    if (!text) text = "";
+    st_sprintf_n(destination, size, "%dH%s", static_cast<int>(std::strlen(text)), text);
+}
+
+int standard_colour(const ColourEntry *entry) {
+    if (!entry) return 0;
+    int red = entry->red >= 10.0, green = entry->green >= 10.0, blue = entry->blue >= 10.0;
+    static const int COLOURS[8] = {
+        0,  // off/off/off
+        4,  // blue
+        3,  // green
+        7,  // green and blue
+        2,  // red
+        6,  // red and blue
+        5,  // red and green
+        0,  // all three
+    };
+    return COLOURS[red * 4 + green * 2 + blue];
+}
+
+int write_colour_definition(const ColourEntry *entry) {
+    IgesWriter *w = iges_writer();
+    if (!w || !entry) {
+        stack_push(0);
+        return 0;
+    }
+    w->depth++;
+    w->type_counts[314]++;
+    begin_entity(314, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "", -1);
+    start_parameters();
+    char value[64];
+    st_sprintf(value, "%.10k", entry->red);
+    add_parameter(value);
+    st_sprintf(value, "%.10k", entry->green);
+    add_parameter(value);
+    st_sprintf(value, "%.10k", entry->blue);
+    add_parameter(value);
+    add_parameter("0H");
+    int pointer = end_entity();
+    w->depth--;
+    return pointer;
+}

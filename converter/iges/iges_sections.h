@@ -1,0 +1,28 @@
+// Internal to the IGES writer: the section sequence counters, the record line shared by the
+// Global and Parameter sections, and the record emitters. Owned by iges_file.cpp.
+#pragma once
+#include <cstdio>
+
+enum {
+    IGES_RECORD = 80,          // characters of every record before its line end
+    IGES_GLOBAL_COLUMNS = 72,  // data columns of a Start or Global record
+    IGES_PARAMETER_COLUMNS = 64,
+};
+
+struct IgesSections {
+    int start, global, directory, parameter;  // next sequence number of each section
+    int first_parameter;                      // first Parameter record of the current entity
+    char line[IGES_RECORD + 1];               // the record being packed
+    int length;                               // characters in line
+};
+
+IgesSections &iges_sections();
+// Writes `data` (exactly 80 characters, control characters shown as blanks) and "\n".
+void iges_write_record(std::FILE *file, const char *data);
+// Writes `value` right-justified in `width` columns at `out` (the rightmost digits when
+// it is wider).
+void iges_put_number(char *out, int width, long value);
+// Sets every section counter back to 1.
+void iges_reset_sections();
+// The length of the "<count>H" prefix when `text` begins as a Hollerith string, else 0.
+int iges_hollerith_prefix(const char *text, int length);
