@@ -19,5 +19,11 @@ std::FILE *reading_report();
 std::FILE *writing_report();
 void set_reading_report(std::FILE *file);
 void set_writing_report(std::FILE *file);
-// The error log: the module's standard error stream.
+// The error log: the module's standard error stream (the process's standard error, or the
+// run's "STDERR.VNT" while it is open).
 std::FILE *error_log();
+// Reopens the module's error stream on a file ("w"); null when it cannot be opened (the
+// stream then stays the process's standard error).
+std::FILE *open_error_log(const char *name);
+// Closes the log file, if any; the module's error stream is standard error again.
+void close_error_log();

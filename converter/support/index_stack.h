@@ -16,3 +16,5 @@ void stack_release();
 // Number of integers held (frame bases included) and the current frame base.
 int stack_count();
 int stack_frame_base();
+// The logical capacity: 20 at start, grown by 20 whenever a push finds the stack full.
+int stack_capacity();

@@ -1,0 +1,55 @@
+// The progress protocol seen by hosts.
+#include "run/progress.h"
+
+#include "platform/ui.h"
+#include "run/run_state.h"
+#include "support/format.h"
+
+namespace {
+
+void on_abort(void *) { run_state().cancel = 1; }
+
+bool host_cancelled(const RunState &r) { return r.host_cancel && *r.host_cancel == 1; }
+
+}  // namespace
+
+void begin_progress_stage() {
+    RunState &r = run_state();
+    ++r.progress_stage;
+    if (r.progress_mode == 1 && r.progress_stage == 0 && r.progress_window == 0)
+        r.progress_window = ui_progress_window_create(r.host_window, on_abort, nullptr);
+    ui_pump_messages();
+    r.last_percent = 0;
+}
+
+int report_progress(int total, int done) {
+    RunState &r = run_state();
+    if (done == -1) {
+        r.last_percent = 0;
+        return 0;
+    }
+    int percent = total <= 0 ? 100 : static_cast<int>(static_cast<long long>(done) * 100 / total);
+    if (percent > r.last_percent) {
+        if (r.progress_mode == 1) {
+            for (int p = r.last_percent; p < percent; ++p)
+                ui_progress_window_command(r.progress_window, 400 + r.progress_stage);
+        } else if (r.progress_stage >= 0 && r.progress_stage < RUN_PROGRESS_CONTROLS &&
+                   r.progress_controls[r.progress_stage] != 0) {
+            // Hosts supply controls for stages 0 to 4; later stages are not shown.
+            char text[16];
+            st_sprintf(text, "%d", percent);
+            ui_set_control_text(r.progress_controls[r.progress_stage], text);
+        }
+        ui_pump_messages();
+        r.last_percent = percent;
+    }
+    if (r.progress_mode == 1) return r.cancel;
+    return (host_cancelled(r) || r.cancel) ? 1 : 0;
+}
+
+void end_progress() {
+    RunState &r = run_state();
+    if (r.progress_window) ui_progress_window_destroy(r.progress_window);
+    r.progress_window = 0;
+    r.progress_stage = -1;
+}

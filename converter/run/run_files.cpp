@@ -1,0 +1,65 @@
+// The files of a run: their names, open modes and lifetime.
+#include "run/run_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "settings/settings.h"
+#include "support/files.h"
+#include "support/format.h"
+
+namespace {
+
+const char DIRECTORY_TEMP[] = "fdir";
+const char PARAMETER_TEMP[] = "fpar";
+const char ERROR_LOG[] = "STDERR.VNT";
+
+void close_file(std::FILE *&f) {
+    if (f) std::fclose(f);
+    f = nullptr;
+}
+
+}  // namespace
+
+int open_run_files(RunState &r) {
+    if (!(r.input = st_fopen(r.input_name, "rb"))) return -2;
+    if (!(r.output = st_fopen(r.output_name, "w"))) return -2;
+    if (!(r.reading_report = st_fopen(r.reading_report_name, "w"))) return -2;
+    if (!(r.writing_report = st_fopen(r.writing_report_name, "w"))) return -2;
+    if (!(r.directory_temp = st_fopen(DIRECTORY_TEMP, "w"))) return -2;
+    if (!(r.parameter_temp = st_fopen(PARAMETER_TEMP, "w"))) return -2;
+    set_reading_report(r.reading_report);
+    set_writing_report(r.writing_report);
+    // Last: what phase 1 itself reports goes to the host's standard error.
+    if (!open_error_log(ERROR_LOG)) {
+        st_fprintf(error_log(), "> impossible d'ouvrir %s en '%s'\n", ERROR_LOG, "w");
+        return -2;
+    }
+    r.error_log_open = true;
+    return 0;
+}
+
+int rename_first_part(RunState &r) {
+    // The split flags are known only once the settings are read, after phase 1 created the
+    // output under the host's name: that empty file gives way to the first part.
+    (void)r;
+    return 0;
+}
+
+void close_run_files(RunState &r) {
+    close_file(r.input);
+    close_file(r.output);
+    set_writing_report(nullptr);
+    set_reading_report(nullptr);
+    close_file(r.writing_report);
+    close_file(r.reading_report);
+    bool temporaries = r.directory_temp || r.parameter_temp;
+    close_file(r.directory_temp);
+    close_file(r.parameter_temp);
+    if (r.error_log_open) close_error_log();
+    r.error_log_open = false;
+    if (temporaries) {
+        std::remove(PARAMETER_TEMP);
+        std::remove(DIRECTORY_TEMP);
+    }
+}

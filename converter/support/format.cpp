@@ -1,0 +1,209 @@
+// The module's formatter: printf conversions handed one at a time to the library, and "k".
+#include "support/format.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#include "settings/settings.h"
+
+namespace {
+
+const std::size_t SPEC_LIMIT = 11;          // characters of one conversion specification
+const std::size_t FILE_CONVERSION = 251;    // characters of one conversion in st_fprintf
+const std::size_t FILE_OUTPUT = 987;        // characters of one st_fprintf call
+
+// Appends to a bounded buffer, cutting what does not fit.
+struct Out {
+    char *buf;
+    std::size_t size;  // bytes, terminator included
+    std::size_t len;
+    void put(const char *s, std::size_t n) {
+        if (size == 0) return;
+        std::size_t room = size - 1 - len;
+        if (n > room) n = room;
+        std::memcpy(buf + len, s, n);
+        len += n;
+        buf[len] = '\0';
+    }
+    void put(char c) { put(&c, 1); }
+};
+
+struct Args {
+    const FormatArg *a;
+    int count;
+    int next;
+    const FormatArg *take() { return next < count ? &a[next++] : nullptr; }
+    // Integers, characters: a 4-byte int whatever the caller passed.
+    int take_int() {
+        const FormatArg *x = take();
+        if (!x) return 0;
+        switch (x->kind) {
+            case FormatArg::INTEGER: return static_cast<int>(static_cast<std::uint32_t>(x->i));
+            case FormatArg::REAL: return static_cast<int>(x->d);
+            case FormatArg::POINTER: return static_cast<int>(reinterpret_cast<std::uintptr_t>(x->p));
+            case FormatArg::TEXT: return 0;
+        }
+        return 0;
+    }
+    double take_double() {
+        const FormatArg *x = take();
+        if (!x) return 0.0;
+        if (x->kind == FormatArg::REAL) return x->d;
+        if (x->kind == FormatArg::INTEGER) return static_cast<double>(x->i);
+        return 0.0;
+    }
+    const char *take_text() {
+        const FormatArg *x = take();
+        if (!x) return "";
+        if (x->kind == FormatArg::TEXT) return x->s ? x->s : "(null)";
+        return "";
+    }
+    const void *take_pointer() {
+        const FormatArg *x = take();
+        if (!x) return nullptr;
+        if (x->kind == FormatArg::POINTER) return x->p;
+        if (x->kind == FormatArg::TEXT) return x->s;
+        return nullptr;
+    }
+};
+
+// The "k" conversion: fixed point with NB_DECIMALE decimals, trailing zeros removed.
+int convert_real(char *conv, std::size_t size, double value) {
+    Settings *s = settings_current();
+    int n = s ? s->NB_DECIMALE : 10;
+    if (n < 0) n = 0;
+    if (n > 200) n = 200;
+    char fmt[16];
+    std::snprintf(fmt, sizeof fmt, "%%.%dlf", n);
+    int len = std::snprintf(conv, size, fmt, value);
+    if (len < 0) return 0;
+    if (static_cast<std::size_t>(len) >= size) len = static_cast<int>(size - 1);
+    if (len > 1 && conv[len - 1] == '0' && conv[len - 2] != 'E' && std::strchr(conv, '.')) {
+        while (len > 0 && conv[len - 1] == '0' && conv[len - 2] != '.') --len;
+        conv[len] = '\0';
+    }
+    return len;
+}
+
+}  // namespace
+
+int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, const char *format,
+                const FormatArg *args, int count) {
+    Out out{buffer, size, 0};
+    if (size > 0) buffer[0] = '\0';
+    if (!format) return 0;
+    Args in{args, count, 0};
+    char conv[1012];
+    std::size_t conv_size = conversion_limit + 1 < sizeof conv ? conversion_limit + 1 : sizeof conv;
+
+    for (const char *p = format; *p;) {
+        if (*p != '%') {
+            out.put(*p++);
+            continue;
+        }
+        ++p;
+        // The specification: everything up to the first letter. Width or precision taken from
+        // the arguments ('*') or by position ('$') has no place here and is dropped.
+        char spec[SPEC_LIMIT + 1];
+        std::size_t spec_len = 0;
+        while (*p && !std::isalpha(static_cast<unsigned char>(*p))) {
+            if (*p != '*' && *p != '$' && spec_len < SPEC_LIMIT) spec[spec_len++] = *p;
+            ++p;
+        }
+        spec[spec_len] = '\0';
+        if (!*p) {
+            // A "%" without a letter: written as it stands.
+            out.put('%');
+            out.put(spec, spec_len);
+            break;
+        }
+        char letter = *p++;
+        char std_fmt[SPEC_LIMIT + 8];
+        int n = 0;
+        auto standard = [&](const char *suffix) {
+            std::snprintf(std_fmt, sizeof std_fmt, "%%%s%s", spec, suffix);
+        };
+        switch (letter) {
+            case 'd': case 'i':
+                standard("d");
+                n = std::snprintf(conv, conv_size, std_fmt, in.take_int());
+                break;
+            case 'u': case 'o': case 'x': case 'X': {
+                char suffix[2] = {letter, 0};
+                standard(suffix);
+                n = std::snprintf(conv, conv_size, std_fmt, static_cast<unsigned>(in.take_int()));
+                break;
+            }
+            case 's':
+                standard("s");
+                n = std::snprintf(conv, conv_size, std_fmt, in.take_text());
+                break;
+            case 'f': case 'e': case 'g': {
+                char suffix[2] = {letter, 0};
+                standard(suffix);
+                n = std::snprintf(conv, conv_size, std_fmt, in.take_double());
+                break;
+            }
+            case 'l': case 'L': case 'h': {
+                char second = *p;
+                if (letter == 'l' && (second == 'd' || second == 'i')) {
+                    ++p;
+                    standard("ld");
+                    n = std::snprintf(conv, conv_size, std_fmt, static_cast<long>(in.take_int()));
+                } else if (letter == 'l' && (second == 'u' || second == 'x' || second == 'X' || second == 'o')) {
+                    ++p;
+                    char suffix[3] = {'l', second, 0};
+                    standard(suffix);
+                    n = std::snprintf(conv, conv_size, std_fmt, static_cast<unsigned long>(static_cast<unsigned>(in.take_int())));
+                } else if ((letter == 'l' || letter == 'L') && (second == 'e' || second == 'f' || second == 'g')) {
+                    ++p;
+                    char suffix[3] = {letter, second, 0};
+                    standard(suffix);
+                    if (letter == 'l')
+                        n = std::snprintf(conv, conv_size, std_fmt, in.take_double());
+                    else
+                        n = std::snprintf(conv, conv_size, std_fmt, static_cast<long double>(in.take_double()));
+                } else if (letter == 'h' && (second == 'd' || second == 'i' || second == 'o' || second == 'u')) {
+                    ++p;
+                    char suffix[3] = {'h', second == 'i' ? 'd' : second, 0};
+                    standard(suffix);
+                    int v = in.take_int();
+                    if (second == 'd' || second == 'i')
+                        n = std::snprintf(conv, conv_size, std_fmt, static_cast<int>(static_cast<short>(v)));
+                    else
+                        n = std::snprintf(conv, conv_size, std_fmt, static_cast<unsigned>(static_cast<unsigned short>(v)));
+                } else {
+                    // The size letter alone: the letter itself, as any other letter.
+                    n = std::snprintf(conv, conv_size, "%c", static_cast<char>(in.take_int()));
+                }
+                break;
+            }
+            case 'c':
+                n = std::snprintf(conv, conv_size, "%c", static_cast<char>(in.take_int()));
+                break;
+            case 'p':
+                n = std::snprintf(conv, conv_size, "%p", in.take_pointer());
+                break;
+            case 'k':
+                n = convert_real(conv, conv_size, in.take_double());
+                break;
+            default:
+                n = std::snprintf(conv, conv_size, "%c", static_cast<char>(in.take_int()));
+                break;
+        }
+        if (n < 0) n = 0;
+        if (static_cast<std::size_t>(n) >= conv_size) n = static_cast<int>(conv_size - 1);
+        // "%c" of a zero byte still counts as one character.
+        out.put(conv, static_cast<std::size_t>(n));
+    }
+    return static_cast<int>(out.len);
+}
+
+int st_vfprintf(std::FILE *file, const char *format, const FormatArg *args, int count) {
+    if (!file) return -1;
+    char text[FILE_OUTPUT + 1];
+    int n = format_text(text, sizeof text, FILE_CONVERSION, format, args, count);
+    if (n > 0) std::fwrite(text, 1, static_cast<std::size_t>(n), file);
+    return n;
+}
