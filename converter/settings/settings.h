@@ -202,7 +202,7 @@ struct Settings {
     char UNITS[SETTINGS_UNITS_SIZE];
 
     // [LECTURE MEDUSA]
-    char *FICHIER_CODE_DAT;    // owned copies, null when absent
+    char *FICHIER_CODE_DAT;    // owned copies, null when absent or empty
     char *FICHIER_CODEBIN;
     int FLATTEN;
     double TOLERANCE_ARCS;     // default 0.0001, never below 0.00001
@@ -259,6 +259,17 @@ void settings_read_run_tables(Settings *settings, std::FILE *file);
 void settings_write(const Settings *settings, std::FILE *file);
 // Releases the record and its arrays (null ignored); clears the current pointer if it was it.
 void settings_free(Settings *settings);
+
+// Opens the settings file `name` for reading, reads it with settings_read (and, when
+// `with_run_tables` is not 0, settings_read_run_tables) and closes it. Returns 0, or -13 when
+// the file cannot be opened (the record is then unchanged).
+int settings_load_file(Settings *settings, const char *name, int with_run_tables);
+// The run's configuration: defaults, PARAMC_TO_BSPLINE and PARAMS_TO_BSPLINE set to 1, then
+// every section of the file `name` including the run-only tables. Returns 0, or -13 when the
+// file cannot be opened; the caller then shows "No config file selected.".
+int settings_configure_run(Settings *settings, const char *name);
+// Writes the record to the file `name` (replaced). Returns 0, or -1 when it cannot be opened.
+int settings_save_file(const Settings *settings, const char *name);
 
 // The current record (null when none).
 Settings *settings_current();
