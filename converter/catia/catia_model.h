@@ -1,0 +1,97 @@
+// The CATIA model held in memory (one per loaded module): the model list of the file
+// scanned last, the open file, and the directory of the model read last. Internal to the
+// CATIA access code; the rest of the converter goes through catia_access.h.
+#pragma once
+#include <cstdio>
+
+// Longest model name kept (card 0 converted gives at most 79 characters).
+constexpr int CATIA_MODEL_NAME = 80;
+
+struct CatiaModelInfo {
+    char name[CATIA_MODEL_NAME];
+    int number;  // 1-based, file order
+    int kind;    // CatiaKind
+    long section_offset[3];
+    long section_length[3];
+};
+
+struct DirectoryEntry {
+    int number;
+    int next;
+    int prev;
+    short type;
+    short subtype;
+    int body_words;
+    int body_address;  // 1-based word address in section 2; 0 when there is no body
+    unsigned char view;
+    unsigned char layer;
+    unsigned char show;
+    unsigned char colour;
+    unsigned char pen;
+    unsigned char font;
+    int link_bytes;
+    const unsigned char *links;  // into the model's link store
+};
+
+// Number -> index lookup for sparse numbering, sorted by number.
+struct NumberSlot {
+    int number;
+    int index;
+};
+
+struct CatiaModel {
+    // file scanned last
+    std::FILE *file;
+    long file_size;
+    CatiaModelInfo *models;
+    int model_count;
+    int model_capacity;
+
+    // model read last
+    int read;  // 1 once a model has been read
+    int model_number;  // requested by the run (setter), 1-based
+    int kind;
+    long body_base;
+    long body_length;
+    long header_offset;
+    long header_length;
+    long directory_offset;
+    long directory_length;
+
+    DirectoryEntry *entries;
+    int entry_count;
+    unsigned char *link_store;
+    // Dense map (number -> index, -1 absent) when the numbers are not too sparse for the
+    // directory's size; otherwise the sorted slots. map_size is largest number + 1.
+    int *map;
+    NumberSlot *sorted;
+    int map_size;
+
+    int root;
+    int marker_start;
+    int walk_start;
+    int view_start;
+
+    double pens[6];
+    int pens_valid;
+    int link_cursor;
+    int body_reads;  // bodies read from the file since the last scan (for tests, benches)
+};
+
+// The module's one CATIA model.
+CatiaModel *catia_model();
+// Forgets the model read last (its directory and links go back to the pool).
+void catia_release_directory();
+// Forgets everything held in the pool and closes the file; the pool itself is untouched.
+void catia_forget();
+// Reads n bytes at a file offset; 1 when all were read.
+int catia_read_at(long offset, void *buffer, long n);
+// The entry of an element number: 0 with *entry set, -1001 beyond the map, -1002 absent.
+int find_entry(int number, DirectoryEntry **entry);
+// Hands a pool buffer to the data cursor, which releases it with the element.
+void cur_adopt(unsigned char *buffer, int size);
+// Forgets pointers into a pool that is no longer there (without freeing them) and closes
+// the file.
+void catia_drop();
+// Forgets the cursor's data without freeing it (the pool is gone).
+void cur_drop();
