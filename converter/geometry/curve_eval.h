@@ -1,6 +1,7 @@
 // Evaluation of curves: B-spline basis functions and knot sequences, the point of a curve
 // entity at a parameter, and the point of a parametric spline segment.
 #pragma once
+#include "geometry/records.h"
 
 // ---- on plain arrays ----
 
@@ -29,3 +30,25 @@ int piecewise_bezier_knots(int degree, int count, double *knots, int capacity);
 // multiplicity counts as 0). Returns the number of knots written (at most capacity).
 int expand_knots(const double *distinct, const int *multiplicities, int distinct_count,
                  double *knots, int capacity);
+
+// ---- on curve records ----
+
+// The B-spline common part of a member of kind 121 to 126, or null for any other kind.
+BSplineCurveCommon *bspline_common(int kind, void *member);
+const BSplineCurveCommon *bspline_common(int kind, const void *member);
+
+// Writes the point of the curve at parameter t into out's coordinates.
+// - 122, 124, 126: the B-spline point, t clamped to the knot range; each coordinate is
+//   sum N_i P_i / sum N_i (126: weighted), or 0 when the denominator is below 1e-10. The
+//   basis values at a knot may add up to more than one; the division restores the partition.
+// - 100: t within 1e-8 of 0 gives the start point, of 1 the end point.
+// - 111: L + r (cos t X + sin t Y) with the position's location L, ref direction X and
+//   Y = axis x X (for a 2D position, X turned by +90 degrees).
+// Any other kind, an unusable record (degree not below the point count, no points) or any
+// other parameter of a line leaves out unchanged.
+void evaluate_curve(const EntityRef *curve, double t, CartesianPoint *out);
+
+// The point of a parametric spline segment at its local parameter x: each coordinate is
+// sum c_h x^h over the segment's coefficients (the constant term alone when x is within
+// 1e-10 of 0; 0 for a coordinate without coefficients).
+void evaluate_spline_segment(const SplineSegment *segment, double x, CartesianPoint *out);
