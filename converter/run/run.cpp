@@ -47,14 +47,11 @@ bool initialise(RunState &r) {
 
 // Phase "2> CONFIGURATION". Returns 0, or -13 when the settings file cannot be opened.
 int read_configuration(RunState &r) {
-    settings_defaults(r.settings);
     settings_set_current(r.settings);
-    std::FILE *f = st_fopen(r.settings_name, "r");
-    if (!f) {
+    if (settings_configure_run(r.settings, r.settings_name) != 0) {
         ui_message_box(r.host_window, "No config file selected.", "Fatal...", UI_ICON_ERROR, UI_BUTTONS_OK);
         return PLANEX_NO_SETTINGS;
     }
-    std::fclose(f);
     return 0;
 }
 

@@ -42,7 +42,19 @@ int open_run_files(RunState &r) {
 int rename_first_part(RunState &r) {
     // The split flags are known only once the settings are read, after phase 1 created the
     // output under the host's name: that empty file gives way to the first part.
-    (void)r;
+    const Settings *s = r.settings;
+    if (!s || !(s->PAR_410 == 1 || s->PAR_404 == 1 || s->DIV_2D == 1)) return 0;
+    std::size_t len = std::strlen(r.output_name);
+    if (len < 4) return 0;  // too short to lose an extension: the name stays
+    char renamed[RUN_NAME_SIZE];
+    st_sprintf(renamed, "%s", r.output_name);
+    renamed[len - 4] = '\0';
+    char first[RUN_NAME_SIZE];
+    st_sprintf(first, "%s-1.igs", renamed);
+    close_file(r.output);
+    std::remove(r.output_name);
+    st_sprintf(r.output_name, "%s", first);
+    if (!(r.output = st_fopen(r.output_name, "w"))) return -2;
     return 0;
 }
 
