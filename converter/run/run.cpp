@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "catia/catia_access.h"
+#include "catia/catia_exports.h"
 #include "platform/ui.h"
 #include "run/progress.h"
 #include "run/run_files.h"
@@ -55,10 +57,10 @@ int read_configuration(RunState &r) {
     return 0;
 }
 
-// Phase "4> INIT_LECTURE": the chosen model of the input file.
-int read_model(RunState &r) {
-    st_fprintf(error_log(), "\n> Input file : %s (%d)", r.input_name, st_file_size(r.input_name));
-    return 0;
+// Phase "4> INIT_LECTURE": the chosen model of the input file and its name.
+int read_model(RunState &r, int model) {
+    char name[80];
+    return init_reading(r.input_name, model, name);
 }
 
 }  // namespace
@@ -71,6 +73,7 @@ void end_run() {
     RunState &r = state;
     end_progress();
     close_run_files(r);
+    catia_release();
     settings_set_current(nullptr);
     r.settings = nullptr;
     stack_release();
@@ -122,7 +125,7 @@ int run_conversion(const RunRequest &q) {
 
     // Phase 4.
     if (traced) trace_phase("4> INIT_LECTURE");
-    if (read_model(r) != 0) return finish(PLANEX_READ_FAILED);
+    if (read_model(r, q.model) != 0) return finish(PLANEX_READ_FAILED);
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
     // Phase 5: the inventory (stage 0 of the progress).

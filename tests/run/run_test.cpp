@@ -80,7 +80,7 @@ TEST_F(RunTest, SideFilesOfARunAndTheLogLines) {
     int cancel = 0;
     planex_window controls[5] = {0, 0, 0, 0, 0};
     int result = execute3_("model.model", "out.igs", "settings.vnt", 0, 1, -1, controls, &cancel);
-    EXPECT_NE(result, PLANEX_OPEN_FAILED);
+    EXPECT_EQ(result, PLANEX_READ_FAILED);  // not a CATIA file: no model 1
     EXPECT_TRUE(file_exists("lect.rap"));
     EXPECT_TRUE(file_exists("ecrit.rap"));
     EXPECT_FALSE(file_exists("fdir"));
