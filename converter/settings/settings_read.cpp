@@ -73,6 +73,19 @@ int read_physical_line(std::FILE *file, char *out, std::size_t size, bool strip_
     return 0;
 }
 
+// The next significant line (see read_setting_line). A line cut to fit is reported when
+// `report` is set: only where its text is used, since every section lookup passes every line
+// again and list lines, read character by character, may be of any length.
+int next_significant_line(std::FILE *file, char *line, bool report) {
+    bool cut;
+    for (;;) {
+        if (read_physical_line(file, line, SETTINGS_LINE_SIZE, true, &cut) < 0) return 0;
+        if (line[0] == ';' || std::strlen(line) < 3) continue;
+        if (cut && report) st_fprintf(error_log(), "> ligne du config trop grande : \n>%s\n", line);
+        return 1;
+    }
+}
+
 // ---- keys of the sections ----
 
 enum KeyType {
@@ -213,7 +226,7 @@ void read_dxf_colours(Settings *s, std::FILE *file, int n) {
     int available = 0;
     for (;;) {
         long before = std::ftell(file);
-        if (available >= n || !read_setting_line(file, line)) break;
+        if (available >= n || !next_significant_line(file, line, false)) break;
         if (line[0] == '[') {
             std::fseek(file, before, SEEK_SET);  // the header ends the section for its reader
             break;
@@ -508,21 +521,13 @@ void read_sections(Settings *s, std::FILE *file, const SectionDef (&sections)[N]
 
 // ---- reading primitives ----
 
-int read_setting_line(std::FILE *file, char *line) {
-    bool cut;
-    for (;;) {
-        if (read_physical_line(file, line, SETTINGS_LINE_SIZE, true, &cut) < 0) return 0;
-        if (cut) st_fprintf(error_log(), "> ligne du config trop grande : \n>%s\n", line);
-        if (line[0] == ';' || std::strlen(line) < 3) continue;
-        return 1;
-    }
-}
+int read_setting_line(std::FILE *file, char *line) { return next_significant_line(file, line, true); }
 
 int find_section(std::FILE *file, const char *name) {
     char line[SETTINGS_LINE_SIZE];
     std::size_t n = std::strlen(name);
     std::rewind(file);
-    while (read_setting_line(file, line))
+    while (next_significant_line(file, line, false))
         if (std::strncmp(line, name, n) == 0) return 1;
     return 0;
 }

@@ -149,8 +149,11 @@ void write_real(std::FILE *file, const char *key, double value) {
     put(file, line);
 }
 
-// A list on lines of at most LINE characters: "a,b,c", continued on the next line with ",d"
-// when it grows longer (the reader takes items across lines).
+// A list on lines of at most LIST_LINE characters: "a,b,c", continued on the next line with
+// ",d" when it grows longer. The reader takes items across lines, and lines this short are
+// never reported as too long.
+const std::size_t LIST_LINE = SETTINGS_LINE_SIZE - 2;
+
 struct ListLine {
     char text[LINE];
     std::size_t length;
@@ -158,7 +161,7 @@ struct ListLine {
 
 void list_add(std::FILE *file, ListLine &l, const char *item) {
     std::size_t n = std::strlen(item);
-    if (l.length > 0 && l.length + n + 2 > LINE) {
+    if (l.length > 0 && l.length + n > LIST_LINE) {
         l.text[l.length++] = '\n';
         l.text[l.length] = '\0';
         put(file, l.text);
