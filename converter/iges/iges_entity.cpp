@@ -284,7 +284,7 @@ int write_colour_definition(const ColourEntry *entry) {
     add_parameter(value);
     st_sprintf(value, "%.10k", entry->blue);
     add_parameter(value);
-    add_parameter("0H");
+    // No colour name: receivers refuse the empty string "0H", and the name is optional.
     int pointer = end_entity();
     w->depth--;
     return pointer;
