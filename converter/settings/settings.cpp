@@ -104,7 +104,13 @@ void settings_defaults(Settings *s) {
     s->VERSION = 3;
     s->TOLERANCE_ARCS = 0.0001;
 
-    for (int i = 0; i < SETTINGS_HATCH_ENTRIES; ++i) s->hatch_table[i] = DEFAULT_HATCHES[i];
+    // Field by field, so the padding stays as the fill left it and records compare bytewise.
+    for (int i = 0; i < SETTINGS_HATCH_ENTRIES; ++i) {
+        s->hatch_table[i].pattern = DEFAULT_HATCHES[i].pattern;
+        s->hatch_table[i].angle = DEFAULT_HATCHES[i].angle;
+        s->hatch_table[i].line_code = DEFAULT_HATCHES[i].line_code;
+        s->hatch_table[i].spacing = DEFAULT_HATCHES[i].spacing;
+    }
     for (int i = 0; i < SETTINGS_GRAPHISM_ENTRIES; ++i)
         s->graphism_table[i] = i < 9 ? DEFAULT_GRAPHISMS[i] : DEFAULT_GRAPHISM_REST;
     for (int n = 0; n < SETTINGS_COLOUR_ENTRIES; ++n) {

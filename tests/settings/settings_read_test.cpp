@@ -9,6 +9,13 @@
 
 namespace {
 
+void set_hatch(HatchEntry &h, int pattern, double angle, int line_code, double spacing) {
+    h.pattern = pattern;
+    h.angle = angle;
+    h.line_code = line_code;
+    h.spacing = spacing;
+}
+
 struct ReadCase {
     const char *name;
     const char *text;
@@ -49,8 +56,9 @@ const ReadCase READ_CASES[] = {
     {"hatch lines, signs and exponents dropped, bad indices refused",
      "[HACHURE CATIA]\n3,4,0.5,1,2.5\n5,-6,-0.25,1e2,3\n20,1,1,1,1\n99,1,1,1,1\n",
      [](Settings &e) {
-         e.hatch_table[3] = HatchEntry{4, 0.5, 1, 2.5};
-         e.hatch_table[5] = HatchEntry{6, 0.25, 12, 3.0};
+         // Field by field: the records are compared byte for byte, padding included.
+         set_hatch(e.hatch_table[3], 4, 0.5, 1, 2.5);
+         set_hatch(e.hatch_table[5], 6, 0.25, 12, 3.0);
      }},
     {"graphism lines", "[GRAPHISM TEXT CATIA]\n4,-7,1.5,2.5,0.5\n19,2,1,2,3\n",
      [](Settings &e) {
