@@ -15,6 +15,10 @@
 
 namespace {
 
+// One character of the file; the reader is single-threaded and reads every line again for
+// each section lookup, so the unlocked read is worth having.
+inline int next_char(std::FILE *file) { return getc_unlocked(file); }
+
 // ---- conversions ----
 
 // The integer at the start of `text`, as the standard leading-number conversion reads it,
@@ -53,10 +57,10 @@ int read_physical_line(std::FILE *file, char *out, std::size_t size, bool strip_
     bool ended = false;
     *cut = false;
     int c;
-    while ((c = std::getc(file)) != EOF) {
+    while ((c = next_char(file)) != EOF) {
         any = true;
         if (c == '\r') {
-            int d = std::getc(file);
+            int d = next_char(file);
             if (d == '\n') { ended = true; break; }
             if (d != EOF) std::ungetc(d, file);
         }
@@ -552,9 +556,9 @@ int read_key_value(std::FILE *file, char *key, char *value) {
 }
 
 int read_list_char(std::FILE *file) {
-    int c = std::getc(file);
+    int c = next_char(file);
     if (c == '#') {
-        while ((c = std::getc(file)) != EOF && c != '\n') {
+        while ((c = next_char(file)) != EOF && c != '\n') {
         }
     }
     return c;
