@@ -5,9 +5,9 @@
 namespace host {
 
 // Scans a CATIA file: *count = its models; *err = 0, -1 (cannot open) or -2 (no model).
-typedef int (*gimnum_fn)(const char *file, int *count, int *err);
+typedef void (*gimnum_fn)(const char *file, int *count, int *err);
 // The name of model *model of the file scanned last (at most 79 characters and a NUL).
-typedef int (*gimnam_fn)(int *model, int ignored, char *name, int *err);
+typedef void (*gimnam_fn)(int *model, int ignored, char *name, int *err);
 // Closes the scanned file and releases the module's memory.
 typedef void (*free_catia_model_fn)(void);
 

@@ -119,39 +119,37 @@ std::string read_all(const char *name) {
 
 }  // namespace
 
-FAKE_EXPORT int _gimnum(const char *file, int *count, int *err) {
+FAKE_EXPORT void _gimnum(const char *file, int *count, int *err) {
     Behaviour b;
     scanned = true;
     model_names.clear();
     *count = 0;
     if (!read_behaviour(file, &b)) {
         *err = -1;
-        return 0;
+        return;
     }
     if (b.models <= 0) {
         *err = -2;
-        return 0;
+        return;
     }
     for (int i = 0; i < b.models; ++i)
         model_names.push_back(i < static_cast<int>(b.names.size()) ? b.names[i] : "MODEL" + std::to_string(i + 1));
     *count = b.models;
     *err = 0;
-    return 0;
 }
 
-FAKE_EXPORT int _gimnam(int *model, int, char *name, int *err) {
+FAKE_EXPORT void _gimnam(int *model, int, char *name, int *err) {
     name[0] = '\0';
     if (!scanned) {
         *err = -1;
-        return 0;
+        return;
     }
     if (*model < 1 || *model > static_cast<int>(model_names.size())) {
         *err = -2;
-        return 0;
+        return;
     }
     std::snprintf(name, 80, "%s", model_names[*model - 1].c_str());
     *err = 0;
-    return 0;
 }
 
 FAKE_EXPORT void _free_catia_model() {
