@@ -62,15 +62,15 @@ int last_not_above(const double *knots, int knot_count, double t) {
 }  // namespace
 
 double bspline_basis(int i, int k, double t, const double *knots, int degree, int count) {
-    int knot_count = count + degree + 1;
-    if (knots == nullptr || k < 1 || i < 0 || i + k > knot_count - 1) return 0.0;
+    long long knot_count = static_cast<long long>(count) + degree + 1;
+    if (knots == nullptr || k < 1 || i < 0 || static_cast<long long>(i) + k > knot_count - 1) return 0.0;
     // The function of order k at i rests on the order-1 functions i .. i + k - 1.
     double small[32];
     double *values = k <= 32 ? small : static_cast<double *>(st_malloc(sizeof(double) * k));
     if (values == nullptr) return 0.0;
     for (int j = 0; j < k; ++j) values[j] = order_one(knots, i + j, count, t);
     // The whole table is raised each time: entry 0 at order r needs entries 0 .. r - 1 below.
-    for (int order = 2; order <= k; ++order) raise_order(knots, knot_count, i, k, order, t, values);
+    for (int order = 2; order <= k; ++order) raise_order(knots, static_cast<int>(knot_count), i, k, order, t, values);
     double result = values[0];
     if (values != small) pool_free(values);
     return result;
