@@ -98,6 +98,22 @@ int next_view(int from, int *found, int *end);
 // For a face (type 6): the first element of type 4 or 5 among the links of the element
 // named by its link word 0; 0 when there is none.
 int face_support(int number, int *support);
+// A walk over several calls, bounded as a whole: a ring that never comes back to its start
+// ends with -2001 once the walk has taken more steps than the directory has entries. The
+// caller owns the record, so walks may nest.
+enum { CATIA_WALK_TYPE, CATIA_WALK_ACTIVE, CATIA_WALK_VIEWS };
+struct CatiaWalk {
+    int what;
+    int type;
+    int ring_start;
+    int from;
+    int steps;
+};
+void walk_of_type(CatiaWalk *walk, int type);         // next_of_type from the walk start
+void walk_active(CatiaWalk *walk, int ring_start);    // next_active (ring_start 0: walk start)
+void walk_views(CatiaWalk *walk);                     // next_view from 0
+int walk_next(CatiaWalk *walk, int *found, int *end);
+
 // Next layer-filter element (type 251) after `from` (0: after the root).
 int next_layer_filter(int from, int *found, int *end);
 

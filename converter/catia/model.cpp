@@ -261,14 +261,13 @@ int step(int from, bool pass_auxiliary, int stop, int *to, int *steps) {
 }
 
 template <class Accept>
-int walk(int start, int from, int stop, bool pass_auxiliary, Accept accept, int *found, int *end) {
+int walk(int start, int from, int stop, bool pass_auxiliary, Accept accept, int *found, int *end, int *steps) {
     *found = 0;
     *end = 0;
     if (!m_()->read) return CATIA_BROKEN_RING;
     int cur = from ? from : start;
-    int steps = 0;
     for (;;) {
-        int err = step(cur, pass_auxiliary, stop, &cur, &steps);
+        int err = step(cur, pass_auxiliary, stop, &cur, steps);
         if (err) return err;
         if (cur == stop) {
             *end = 1;
@@ -281,22 +280,20 @@ int walk(int start, int from, int stop, bool pass_auxiliary, Accept accept, int 
     }
 }
 
-}  // namespace
-
-int next_of_type(int type, int from, int *found, int *end) {
+int of_type(int type, int from, int *found, int *end, int *steps) {
     int start = m_()->walk_start;
     return walk(start, from, start, true,
-                [type](const DirectoryEntry *e) { return e->show != 0 && e->type == type; }, found, end);
+                [type](const DirectoryEntry *e) { return e->show != 0 && e->type == type; }, found, end, steps);
 }
 
-int next_active(int ring_start, int from, int *found, int *end) {
+int active(int ring_start, int from, int *found, int *end, int *steps) {
     int start = ring_start ? ring_start : m_()->walk_start;
     return walk(start, from, start, true,
                 [](const DirectoryEntry *e) { return e->show != 0 && e->type != 0 && e->type != 36; },
-                found, end);
+                found, end, steps);
 }
 
-int next_view(int from, int *found, int *end) {
+int view_after(int from, int *found, int *end, int *steps) {
     CatiaModel *m = m_();
     *found = 0;
     *end = 0;
@@ -305,10 +302,10 @@ int next_view(int from, int *found, int *end) {
         *found = m->view_start;
         return 0;
     }
-    int cur = from, steps = 0;
+    int cur = from;
     for (;;) {
         DirectoryEntry *e = entry_of(cur);
-        if (!e || ++steps > m->entry_count) return CATIA_BROKEN_RING;
+        if (!e || ++*steps > m->entry_count) return CATIA_BROKEN_RING;
         cur = e->next;
         DirectoryEntry *n = entry_of(cur);
         if (!n) return CATIA_BROKEN_RING;
@@ -321,7 +318,42 @@ int next_view(int from, int *found, int *end) {
     return 0;
 }
 
+}  // namespace
+
+int next_of_type(int type, int from, int *found, int *end) {
+    int steps = 0;
+    return of_type(type, from, found, end, &steps);
+}
+
+int next_active(int ring_start, int from, int *found, int *end) {
+    int steps = 0;
+    return active(ring_start, from, found, end, &steps);
+}
+
+int next_view(int from, int *found, int *end) {
+    int steps = 0;
+    return view_after(from, found, end, &steps);
+}
+
+void walk_of_type(CatiaWalk *w, int type) { *w = CatiaWalk{CATIA_WALK_TYPE, type, 0, 0, 0}; }
+void walk_active(CatiaWalk *w, int ring_start) { *w = CatiaWalk{CATIA_WALK_ACTIVE, 0, ring_start, 0, 0}; }
+void walk_views(CatiaWalk *w) { *w = CatiaWalk{CATIA_WALK_VIEWS, 0, 0, 0, 0}; }
+
+int walk_next(CatiaWalk *w, int *found, int *end) {
+    int err;
+    switch (w->what) {
+    case CATIA_WALK_TYPE: err = of_type(w->type, w->from, found, end, &w->steps); break;
+    case CATIA_WALK_ACTIVE: err = active(w->ring_start, w->from, found, end, &w->steps); break;
+    default:
+        err = view_after(w->from, found, end, &w->steps);
+        break;
+    }
+    if (!err && !*end) w->from = *found;
+    return err;
+}
+
 int next_layer_filter(int from, int *found, int *end) {
     int root = m_()->root;
-    return walk(root, from, root, false, [](const DirectoryEntry *e) { return e->type == 251; }, found, end);
+    int steps = 0;
+    return walk(root, from, root, false, [](const DirectoryEntry *e) { return e->type == 251; }, found, end, &steps);
 }

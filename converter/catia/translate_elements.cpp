@@ -1,0 +1,198 @@
+// The element side of the translation: which elements are translated, the dispatch of an
+// element to the decoder of its type (one table row per type), the common header every decoder
+// fills first, and the geometry data put under the data cursor.
+#include <cstring>
+
+#include "catia/catia_access.h"
+#include "catia/decode_elements.h"
+#include "catia/translate.h"
+#include "geometry/records.h"
+#include "settings/settings.h"
+#include "support/files.h"
+#include "support/format.h"
+
+namespace {
+
+// Bounds of the header values taken from the model.
+const int HEADER_NAME_LENGTH = 8;
+const double THICKNESS_MAX = 100.0;
+
+// ---- the dispatch table ----
+
+// Makes the member record of a row; null when the pool is exhausted.
+typedef void *(*MemberCreate)();
+// Decodes element `number` into the member; 0, 1 when dropped, or an error.
+typedef int (*MemberDecode)(int number, void *member, int flag);
+// Frees a member that was discarded.
+typedef void *(*MemberRelease)(void *member);
+// Whether the row applies under the current settings (null: always).
+typedef int (*RowCondition)(const Settings *s);
+
+const int ANY_SECOND = -1;
+
+struct DecoderRow {
+    int type;
+    int second;  // ANY_SECOND or the second value of elem_type
+    int kind;    // the reference's kind when the decoder succeeds
+    RowCondition when;
+    MemberCreate create;
+    MemberDecode decode;
+    MemberRelease release;
+};
+
+void *create_point() { return new_cartesian_point(); }
+int decode_point_member(int number, void *m, int flag) { return decode_point(number, static_cast<CartesianPoint *>(m), flag); }
+void *release_point_member(void *m) { return release_cartesian_point(static_cast<CartesianPoint *>(m)); }
+
+void *create_line() { return new_line(); }
+int decode_line_member(int number, void *m, int flag) { return decode_line(number, static_cast<Line *>(m), flag); }
+void *release_line_member(void *m) { return release_line(static_cast<Line *>(m)); }
+
+int symbols_as_dittos(const Settings *s) { return s->SYMBOL == 0; }
+
+// Rows without a decoder are the types whose decoders are not built yet: their elements pass
+// the filter but stay untranslated (kind -1).
+const DecoderRow decoder_rows[] = {
+    {80, ANY_SECOND, kind::cartesian_point, nullptr, create_point, decode_point_member, release_point_member},  // DRAW POINT
+    {81, ANY_SECOND, kind::line, nullptr, create_line, decode_line_member, release_line_member},                // DRAW LINE
+    {82, ANY_SECOND, kind::curve, nullptr, nullptr, nullptr, nullptr},                        // DRAW CIRCLE
+    {86, ANY_SECOND, kind::curve, nullptr, nullptr, nullptr, nullptr},                        // DRAW ELLIPSE
+    {89, ANY_SECOND, kind::piecewise_bezier_curve, nullptr, nullptr, nullptr, nullptr},       // DRAW CURVE
+    {90, ANY_SECOND, kind::geometric_set_replica, nullptr, nullptr, nullptr, nullptr},        // ditto
+    {91, ANY_SECOND, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                  // text (kind by its decoder)
+    {95, ANY_SECOND, kind::geometric_set_replica, symbols_as_dittos, nullptr, nullptr, nullptr},  // symbol
+    {98, 1, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // annotations
+    {98, 2, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // dimensions
+    {98, 3, kind::geometric_set_replica, nullptr, nullptr, nullptr, nullptr},                 // ordinate sets
+    {99, ANY_SECOND, kind::composite_text, nullptr, nullptr, nullptr, nullptr},               // composite text
+    {100, ANY_SECOND, kind::terminator_symbol, nullptr, nullptr, nullptr, nullptr},           // terminator
+    {102, 0, kind::group, nullptr, nullptr, nullptr, nullptr},                                // DRAW SHAPE
+    {102, 1, kind::polyline, nullptr, nullptr, nullptr, nullptr},
+    {102, 2, kind::group, nullptr, nullptr, nullptr, nullptr},
+    {102, 3, kind::group, nullptr, nullptr, nullptr, nullptr},
+};
+
+const DecoderRow *find_row(int type, int second) {
+    for (const DecoderRow &row : decoder_rows)
+        if (row.type == type && (row.second == ANY_SECOND || row.second == second)) return &row;
+    return nullptr;
+}
+
+// ---- the header ----
+
+int line_font_of(int line_type) {
+    static const int fonts[] = {0, 1, 2, 5, 4, 3};  // by CATIA line type 1 to 5
+    return line_type >= 1 && line_type <= 5 ? fonts[line_type] : 0;
+}
+
+// The label: the first characters of the name up to its first NUL, at most eight, without
+// trailing blanks.
+void copy_label(char *label, std::size_t size, const char *name) {
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(HEADER_NAME_LENGTH) && n + 1 < size && name[n] != '\0') {
+        label[n] = name[n];
+        ++n;
+    }
+    while (n > 0 && label[n - 1] == ' ') --n;
+    label[n] = '\0';
+}
+
+}  // namespace
+
+int keep_blanked(int blank_status) {
+    const Settings *s = settings_current();
+    return blank_status == 1 && s && s->VISIBILITY == -1 ? 0 : 1;
+}
+
+void fill_header(int number, EntityHeader *h) {
+    int layer = 0, visible = 0, colour = 0, pen_weight = 0, line_type = 0, length = 0;
+    elem_layer(number, &layer);
+    elem_attributes(number, &visible, &colour, &pen_weight, &line_type);
+    char name[CATIA_ELEMENT_NAME];
+    if (elem_name(number, name, sizeof name, &length) != 0) name[0] = '\0';
+    copy_label(h->name, sizeof h->name, name);
+
+    const Settings *s = settings_current();
+    if (s && colour >= 0 && colour < SETTINGS_COLOUR_ENTRIES) colour = s->colour_map[colour];
+
+    double thickness = 0.0;
+    if (pen_thickness(pen_weight, &thickness) != 0 || thickness < 0.0 || thickness > THICKNESS_MAX) thickness = 0.0;
+
+    h->line_font = line_font_of(line_type);
+    h->colour = colour;
+    h->level = layer;
+    h->line_weight = static_cast<int>(thickness * 1000.0);
+    h->blank_status = visible ? 0 : 1;
+    h->view = 0;
+    h->form = 0;
+    h->subordinate = 0;
+    h->entity_use = 0;
+    h->hierarchy = 0;
+    h->entity_number = number;
+}
+
+int element_filter(int number) {
+    int t = 0, u = 0;
+    elem_type(number, &t, &u);
+    const Settings *s = settings_current();
+    if (!s) return 0;
+    switch (t) {
+    case 80: case 81: case 82: case 86: case 89: case 90: case 95: case 100:
+        return 1;
+    case 91: case 99:
+        return s->OLDENTITY2D == 0;
+    case 98:
+        if (u == 1) return s->ANNOTATION == 0 || s->COTATION == 0;
+        if (u == 2) return s->COTATION == 0;
+        if (u == 3) return s->ORDINATE == 0;
+        return 0;
+    case 102:
+        return u >= 0 && u <= 3;
+    default:
+        if (std::FILE *report = writing_report()) st_fprintf(report, "#%d %d %d\n", number, t, u);
+        return 0;
+    }
+}
+
+void decode_element(int number, EntityRef *ref) {
+    ref->kind = KIND_UNTRANSLATED;
+    ref->member = nullptr;
+    const Settings *s = settings_current();
+    if (!s || s->DRAW != 0) return;
+    int t = 0, u = 0;
+    elem_type(number, &t, &u);
+    const DecoderRow *row = find_row(t, u);
+    if (!row || !row->decode || (row->when && !row->when(s))) return;
+    void *member = row->create();
+    if (!member) return;
+    if (row->decode(number, member, 1) != 0) {
+        row->release(member);
+        return;
+    }
+    ref->kind = row->kind;
+    ref->member = member;
+}
+
+int open_geometry(int number) {
+    int words = 0;
+    int err = cur_load_geometry(number, &words);
+    if (err) return err;
+    if (words == 0) {
+        cur_release();
+        return -1;
+    }
+    return 0;
+}
+
+int open_block(int number, int code) {
+    int words = 0;
+    int err = cur_load_block(number, code, &words);
+    if (err) return err;
+    if (words == 0) {
+        cur_release();
+        return -1;
+    }
+    return 0;
+}
+
+void close_geometry() { cur_release(); }
