@@ -26,15 +26,17 @@ bool is_file(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The project's settings file as seen from the program: from the build's bin folder, or
-// from an installed bin folder.
+// The project's settings file as seen from the program: from the build's bin folder inside
+// the source tree, from an installed bin folder, or where the build's sources were.
 std::string default_settings(const std::string &self_dir) {
-    const char *const candidates[] = {"/../../config/Config.vnt", "/../share/planex/Config.vnt",
-                                      "/Config.vnt"};
-    for (const char *c : candidates) {
-        std::string p = self_dir + c;
+    const std::string candidates[] = {self_dir + "/../../config/Config.vnt",
+                                      self_dir + "/../share/planex/Config.vnt",
+#ifdef PLANEX_SOURCE_CONFIG
+                                      PLANEX_SOURCE_CONFIG,
+#endif
+    };
+    for (const std::string &p : candidates)
         if (is_file(p)) return absolute_path(p);
-    }
     return std::string();
 }
 
