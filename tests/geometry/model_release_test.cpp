@@ -1,0 +1,411 @@
+// Family releases, the use count protocol, composite curve ownership and the constructors'
+// initial values of the geometry model.
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "geometry/drawing.h"
+#include "geometry/presentation.h"
+#include "model_fixture.h"
+
+namespace {
+
+CartesianPoint *point(double x, double y) {
+    CartesianPoint *p = new_cartesian_point();
+    p->coordinates[0] = x;
+    p->coordinates[1] = y;
+    return p;
+}
+
+EntityRef *ref_of(int kind, void *member) {
+    EntityRef *r = new_entity_ref();
+    r->kind = kind;
+    r->member = member;
+    return r;
+}
+
+SelectEntity *select_of(int kind, void *member) {
+    SelectEntity *s = new_select_entity();
+    s->kind = kind;
+    s->member = member;
+    return s;
+}
+
+// A circle whose position owns a location and a ref direction: a wrong release leaks them.
+Circle *make_circle() {
+    Axis2Placement2d *a = new_axis2_placement_2d();
+    a->location = point(1, 2);
+    a->ref_direction = new_direction();
+    Circle *c = new_circle();
+    c->position = ref_of(kind::axis2_placement_2d, a);
+    c->radius = 5;
+    return c;
+}
+
+Line *make_line() {
+    Line *l = new_line();
+    l->start_point = point(0, 0);
+    l->end_point = point(1, 0);
+    l->direction = new_vector();
+    l->direction->orientation = new_direction();
+    return l;
+}
+
+TextLiteral *make_text_literal() {
+    TextLiteral *t = new_text_literal();
+    t->literal = geometry_strdup("abc");
+    t->placement = ref_of(kind::axis2_placement_2d, new_axis2_placement_2d());
+    NamedHolder *font = new_font_record();
+    font->name = new_decimal_name(41);
+    t->font = select_of(kind::text_font, font);
+    return t;
+}
+
+SurfaceOfRevolution *make_revolution() {
+    SurfaceOfRevolution *s = new_surface_of_revolution();
+    s->swept_curve = ref_of(kind::line, make_line());
+    s->axis_position = new_axis1_placement();
+    s->axis_position->location = point(0, 0);
+    return s;
+}
+
+Vertex *make_vertex() {
+    Vertex *v = new_vertex();
+    v->vertex_geometry = select_of(kind::cartesian_point, point(3, 4));
+    return v;
+}
+
+OrientedEdge *make_oriented_edge() {
+    OrientedEdge *e = new_oriented_edge();
+    e->edge_start = make_vertex();
+    e->edge_end = make_vertex();
+    return e;
+}
+
+// One family release on a fresh carrier holding `member` with `kind`.
+enum Carrier { CURVE, GEOMETRIC_SET, TEXT, SWEEP, EDGE, AXIS2, SURFACE, PLACEMENT, STYLE, ITEM, POINT };
+
+void release_in(Carrier carrier, int kind, void *member) {
+    switch (carrier) {
+    case CURVE: EXPECT_EQ(release_curve_entity(ref_of(kind, member)), nullptr); break;
+    case GEOMETRIC_SET: EXPECT_EQ(release_geometric_set_select(ref_of(kind, member)), nullptr); break;
+    case TEXT: EXPECT_EQ(release_text_or_character(select_of(kind, member)), nullptr); break;
+    case SURFACE: EXPECT_EQ(release_surface_entity(ref_of(kind, member)), nullptr); break;
+    case AXIS2: EXPECT_EQ(release_axis2_placement(ref_of(kind, member)), nullptr); break;
+    case STYLE: EXPECT_EQ(release_presentation_style_select(select_of(kind, member)), nullptr); break;
+    case ITEM: EXPECT_EQ(release_representation_item(ref_of(kind, member)), nullptr); break;
+    case POINT: EXPECT_EQ(release_point(select_of(kind, member)), nullptr); break;
+    case SWEEP: {
+        // The trailing swept curve goes whatever the kind.
+        SweptSurface *s = new_swept_surface();
+        s->kind = kind;
+        s->member = member;
+        s->swept_curve = ref_of(kind::circle, make_circle());
+        EXPECT_EQ(release_sweep_surface(s), nullptr);
+        break;
+    }
+    case EDGE: {
+        EdgeSelect *e = new_edge_select();
+        e->kind = kind;
+        e->member = member;
+        e->edge_start = make_vertex();
+        e->edge_end = make_vertex();
+        EXPECT_EQ(release_edge(e), nullptr);
+        break;
+    }
+    case PLACEMENT: {
+        Placement *p = new_placement();
+        p->kind = kind;
+        p->member = member;
+        p->location = point(7, 8);
+        EXPECT_EQ(release_placement(p), nullptr);
+        break;
+    }
+    }
+}
+
+struct FamilyCase {
+    const char *what;
+    Carrier carrier;
+    int kind;
+    std::function<void *()> make;          // the member, or null
+    std::function<void(void *)> release;   // releases a member the family left alone
+    const char *message;                   // "" when none is expected
+};
+
+void *none() { return nullptr; }
+void keep(void *) {}
+
+}  // namespace
+
+TEST_F(ModelTest, FamilyReleasesAcceptTheirKindsAndNameTheOthers) {
+    auto circle_release = [](void *m) { release_circle(static_cast<Circle *>(m)); };
+    auto line_ref_release = [](void *m) { release_curve_entity(static_cast<EntityRef *>(m)); };
+    auto line_release = [](void *m) { release_line(static_cast<Line *>(m)); };
+    const FamilyCase cases[] = {
+        {"circle in a curve entity", CURVE, kind::circle, [] { return (void *)make_circle(); }, keep, ""},
+        {"kind 120 is not a curve entity member", CURVE, kind::curve,
+         [] { return (void *)ref_of(kind::line, make_line()); }, line_ref_release,
+         "ERREUR liberation non prevue pour  120 dans [curve entity]\n"},
+        {"empty curve entity", CURVE, 0, none, keep, ""},
+        {"kind 120 in a geometric set select", GEOMETRIC_SET, kind::curve,
+         [] { return (void *)ref_of(kind::line, make_line()); }, keep, ""},
+        {"untranslated geometric set select", GEOMETRIC_SET, -1, none, keep, ""},
+        {"empty geometric set select", GEOMETRIC_SET, -2, none, keep, ""},
+        {"direction is no geometric set member", GEOMETRIC_SET, kind::direction,
+         [] { return (void *)new_direction(); }, [](void *m) { release_direction(static_cast<Direction *>(m)); },
+         "ERREUR liberation non prevue pour  1 dans [geometric set select entity]\n"},
+        {"text literal in a text or character", TEXT, kind::text_literal, [] { return (void *)make_text_literal(); },
+         keep, ""},
+        {"text or character has no empty kind", TEXT, 0, none, keep,
+         "ERREUR liberation non prevue pour  0 dans [text ou character]\n"},
+        {"surface of revolution in a sweep surface", SWEEP, kind::surface_of_revolution,
+         [] { return (void *)make_revolution(); }, keep, ""},
+        {"a ruled surface is no sweep", SWEEP, kind::ruled_surface, [] { return (void *)new_ruled_surface(); },
+         [](void *m) { release_ruled_surface(static_cast<RuledSurface *>(m)); },
+         "ERREUR liberation non prevue pour  213 dans [sweep surface]\n"},
+        {"oriented edge in an edge", EDGE, kind::oriented_edge, [] { return (void *)make_oriented_edge(); }, keep, ""},
+        {"a loop kind in an edge", EDGE, kind::vertex_loop, none, keep,
+         "ERREUR liberation non prevue pour  320 dans [edge]\n"},
+        {"axis1 is no axis2 placement", AXIS2, kind::axis1_placement, [] { return (void *)new_axis1_placement(); },
+         [](void *m) { release_axis1_placement(static_cast<Axis1Placement *>(m)); },
+         "ERREUR liberation non prevue pour  11  dans [axis2_placement] \n"},
+        {"empty surface entity", SURFACE, -2, none, keep, ""},
+        {"a line is no surface", SURFACE, kind::line, [] { return (void *)make_line(); }, line_release,
+         "ERREUR liberation non prevue pour  100 dans [surface entity]\n"},
+        {"a point in a placement still frees the location", PLACEMENT, kind::cartesian_point,
+         [] { return (void *)point(1, 1); },
+         [](void *m) { release_cartesian_point(static_cast<CartesianPoint *>(m)); },
+         "ERREUR liberation non prevue pour  30 dans [placement]\n"},
+        {"presentation style select has no empty kind", STYLE, 0, none, keep,
+         "ERREUR liberation non prevue pour  0 dans [presentation style select]\n"},
+        {"text literal as a representation item", ITEM, kind::text_literal, [] { return (void *)make_text_literal(); },
+         keep, ""},
+        {"a circle is no point", POINT, kind::circle, [] { return (void *)make_circle(); }, circle_release,
+         "ERREUR liberation non prevue pour  111 dans [ point ]\n"},
+    };
+    for (const FamilyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        void *member = c.make();
+        release_in(c.carrier, c.kind, member);
+        EXPECT_EQ(take_log(), c.message);
+        // An unexpected kind leaves its member intact: it can still be released in full.
+        c.release(member);
+        EXPECT_TRUE(pool_is_whole());
+    }
+}
+
+TEST_F(ModelTest, ReleasingNullWritesNothing) {
+    EXPECT_EQ(release_curve_entity(nullptr), nullptr);
+    EXPECT_EQ(release_text_or_character(nullptr), nullptr);
+    EXPECT_EQ(release_drawing(nullptr), nullptr);
+    EXPECT_EQ(release_line(nullptr), nullptr);
+    EXPECT_EQ(take_log(), "");
+}
+
+TEST_F(ModelTest, SharedRecordSurvivesOneReleasePerExtraOwner) {
+    Polyline *p = new_polyline();
+    p->points = geometry_array<CartesianPoint *>(2);
+    p->point_count = 2;
+    p->points[0] = point(0, 0);
+    p->points[1] = point(1, 1);
+    p->header.use_count = 2;
+    EXPECT_EQ(release_polyline(p), p);
+    EXPECT_EQ(p->header.use_count, 1);
+    EXPECT_EQ(release_polyline(p), p);
+    EXPECT_EQ(p->header.use_count, 0);
+    EXPECT_FALSE(pool_is_whole());
+    EXPECT_EQ(release_polyline(p), nullptr);
+    EXPECT_TRUE(pool_is_whole());
+
+    // A shared carrier keeps its member too.
+    EntityRef *r = ref_of(kind::circle, make_circle());
+    r->header.use_count = 1;
+    EXPECT_EQ(release_curve_entity(r), r);
+    EXPECT_EQ(release_curve_entity(r), nullptr);
+    EXPECT_TRUE(pool_is_whole());
+}
+
+TEST_F(ModelTest, RepresentationItemKeepsOnlyPositiveCounts) {
+    // The other families keep a record whose count is negative; the representation item does not.
+    EntityRef *item = ref_of(kind::line, make_line());
+    item->header.use_count = -1;
+    EXPECT_EQ(release_representation_item(item), nullptr);
+    EXPECT_TRUE(pool_is_whole());
+
+    EntityRef *curve = ref_of(kind::line, make_line());
+    curve->header.use_count = -1;
+    EXPECT_EQ(release_curve_entity(curve), curve);
+    EXPECT_EQ(curve->header.use_count, -2);
+}
+
+TEST_F(ModelTest, SolidsDropTheReferenceEvenWhenShared) {
+    ManifoldSolidBrep *brep = new_manifold_solid_brep();
+    brep->outer = new_connected_face_set();
+    brep->header.use_count = 1;
+    EXPECT_EQ(release_manifold_solid_brep(brep), nullptr);
+    EXPECT_EQ(brep->header.use_count, 0);  // still held by its other owner
+    EXPECT_FALSE(pool_is_whole());
+    EXPECT_EQ(release_manifold_solid_brep(brep), nullptr);
+    EXPECT_TRUE(pool_is_whole());
+}
+
+TEST_F(ModelTest, SharedTextStyleChoiceIsDecrementedOnceAndKept) {
+    TextStyleChoice *choice = new_text_style_choice();
+    choice->name = geometry_strdup("style");
+    choice->header.use_count = 1;
+    EXPECT_EQ(release_presentation_style_select(select_of(kind::text_style_choice, choice)), nullptr);
+    EXPECT_EQ(choice->header.use_count, 0);
+    EXPECT_STREQ(choice->name, "style");
+    EXPECT_EQ(release_text_style_choice(choice), nullptr);
+    EXPECT_TRUE(pool_is_whole());
+}
+
+namespace {
+// A composite curve of two segments whose parent curves are the given references.
+CompositeCurve *composite_of(int mode, EntityRef *a, EntityRef *b) {
+    CompositeCurve *c = new_composite_curve();
+    c->ownership_mode = mode;
+    c->segment_count = 2;
+    c->segments = geometry_array<CompositeCurveSegment *>(2);
+    c->segments[0] = new_composite_curve_segment();
+    c->segments[0]->parent_curve = a;
+    c->segments[1] = new_composite_curve_segment();
+    c->segments[1]->parent_curve = b;
+    return c;
+}
+}  // namespace
+
+TEST_F(ModelTest, CompositeCurveFollowsItsOwnershipMode) {
+    // 0: everything goes.
+    release_composite_curve(composite_of(SEGMENTS_OWNED, ref_of(kind::line, make_line()),
+                                         ref_of(kind::circle, make_circle())));
+    EXPECT_TRUE(pool_is_whole());
+
+    // 1: the parent curves are borrowed and stay whole.
+    EntityRef *a = ref_of(kind::line, make_line());
+    EntityRef *b = ref_of(kind::circle, make_circle());
+    release_composite_curve(composite_of(SEGMENTS_BORROW_PARENTS, a, b));
+    EXPECT_EQ(a->kind, kind::line);
+    release_curve_entity(a);
+    release_curve_entity(b);
+    EXPECT_TRUE(pool_is_whole());
+
+    // 2: the references are the composite's own, their members are shared.
+    Line *line = make_line();
+    Circle *circle = make_circle();
+    release_composite_curve(composite_of(SEGMENTS_SHARE_PARENTS, ref_of(kind::line, line),
+                                         ref_of(kind::circle, circle)));
+    release_line(line);
+    release_circle(circle);
+    EXPECT_TRUE(pool_is_whole());
+    EXPECT_EQ(take_log(), "");
+}
+
+TEST_F(ModelTest, TrimmedCurveReleasesItsPointLimitsOnly) {
+    TrimmedCurve *t = new_trimmed_curve();
+    t->basis_curve = ref_of(kind::circle, make_circle());
+    t->trim_1[0].kind = kind::cartesian_point;
+    t->trim_1[0].point = point(1, 0);
+    t->trim_1[1].kind = kind::TRIM_PARAMETER;
+    t->trim_1[1].parameter = 0.5;
+    t->trim_2[1].kind = kind::cartesian_point;
+    t->trim_2[1].point = point(0, 1);
+    EXPECT_EQ(release_curve_entity(ref_of(kind::trimmed_curve, t)), nullptr);
+    EXPECT_TRUE(pool_is_whole());
+}
+
+TEST_F(ModelTest, HeaderAndConstructorInitialValues) {
+    CartesianPoint *p = new_cartesian_point();
+    const EntityHeader &h = p->header;
+    EXPECT_EQ(h.line_font, 1);
+    EXPECT_EQ(h.entity_number, -1);
+    EXPECT_EQ(h.name[0], '\0');
+    for (int v : {h.transform, h.view, h.form, h.colour, h.level, h.line_weight, h.blank_status, h.subordinate,
+                  h.entity_use, h.hierarchy, h.use_count})
+        EXPECT_EQ(v, 0);
+    EXPECT_EQ(p->dimension, 3);
+
+    // Blocks come back from the free list with old bytes: a record built there starts clean.
+    void *raw = pool_alloc(sizeof(Line));
+    std::memset(raw, 0x5a, sizeof(Line));
+    pool_free(raw);
+    Line *l = new_line();
+    ASSERT_EQ(static_cast<void *>(l), raw);  // the pool hands the same block back
+    EXPECT_EQ(l->start_point, nullptr);
+    EXPECT_EQ(l->direction, nullptr);
+    EXPECT_EQ(l->header.use_count, 0);
+
+    EntityRef *r = new_entity_ref();
+    EXPECT_EQ(r->kind, 0);
+    EXPECT_EQ(r->header.line_font, 1);
+    EXPECT_EQ(r->header.entity_number, -1);
+
+    TrimmedCurve *t = new_trimmed_curve();
+    EXPECT_EQ(t->sense_agreement, 1);
+    EXPECT_EQ(t->master_representation, 2);
+    EXPECT_EQ(t->trim_1[0].kind, 0);
+    EXPECT_EQ(t->trim_2[1].kind, 0);
+
+    BSplineCurveWithKnots *k = new_b_spline_curve_with_knots();
+    EXPECT_EQ(k->common.curve_form, 5);
+    EXPECT_EQ(k->common.closed_curve, -1);
+    EXPECT_EQ(k->common.self_intersect, -1);
+    EXPECT_EQ(k->knot_spec, 1);
+    EXPECT_EQ(new_rational_b_spline_curve_with_knots()->knot_spec, 1);
+
+    BSplineSurfaceWithKnots *s = new_b_spline_surface_with_knots();
+    EXPECT_EQ(s->common.surface_form, 10);
+    EXPECT_EQ(s->common.u_closed, -1);
+    EXPECT_EQ(s->common.v_closed, -1);
+    EXPECT_EQ(s->common.self_intersect, -1);
+    EXPECT_EQ(s->knot_spec, 1);
+
+    EXPECT_EQ(new_composite_curve()->self_intersect, -1);
+    EXPECT_EQ(new_composite_curve_list()->self_intersect, -1);
+    EXPECT_EQ(new_boundary_curve()->self_intersect, -1);
+    CompositeCurveSegment *seg = new_composite_curve_segment();
+    EXPECT_EQ(seg->transition, 1);
+    EXPECT_EQ(seg->same_sense, 1);
+    EXPECT_EQ(new_transformation_2d()->scale, 1.0);
+    EXPECT_EQ(new_transformation_3d()->scale, 1.0);
+    EXPECT_EQ(new_transformation_select()->scale, 1.0);
+    EXPECT_EQ(new_parametric_spline_curve()->dimension, 3);
+    EXPECT_EQ(new_parametric_spline_surface()->patch_type, 3);
+    EXPECT_EQ(new_view()->scale, 1.0);
+    EXPECT_EQ(new_curve_style()->curve_width, 1.0);
+    EXPECT_DOUBLE_EQ(new_hatching()->hatch_line_angle, std::atan(1.0));
+    SymbolTarget *target = new_symbol_target();
+    EXPECT_EQ(target->x_scale, 1.0);
+    EXPECT_EQ(target->y_scale, 1.0);
+}
+
+TEST_F(ModelTest, HeaderCopiesKeepTheUseCountAndInheritOnlyIntoUnnamed) {
+    EntityHeader source, target;
+    init_entity_header(&source);
+    init_entity_header(&target);
+    source.colour = 4;
+    source.level = 7;
+    source.line_weight = 350;
+    source.use_count = 3;
+    std::strcpy(source.name, "PT12");
+    target.use_count = 1;
+    copy_entity_header(&target, &source);
+    EXPECT_STREQ(target.name, "PT12");
+    EXPECT_EQ(target.use_count, 1);
+
+    EntityHeader named;
+    init_entity_header(&named);
+    std::strcpy(named.name, "MINE");
+    inherit_attributes(&named, &source);
+    EXPECT_EQ(named.colour, 0);
+    EXPECT_STREQ(named.name, "MINE");
+
+    EntityHeader unnamed;
+    init_entity_header(&unnamed);
+    inherit_attributes(&unnamed, &source);
+    EXPECT_EQ(unnamed.colour, 4);
+    EXPECT_EQ(unnamed.level, 7);
+    EXPECT_EQ(unnamed.line_weight, 350);
+    EXPECT_STREQ(unnamed.name, "PT12");
+}
