@@ -133,14 +133,14 @@ TEST(HostLog, JoinsTheReportsInOrderAndRemovesThem) {
     write_file("lect.rap", "reading\n");
     write_file("STDERR.VNT", "\n> Input file : x (3)\n\n> Processed entities    : 12\n");
     bool ok = false;
-    EXPECT_EQ(assemble_log("out.log", &ok), 12);
+    EXPECT_EQ(assemble_log("", "out.log", &ok), 12);
     EXPECT_TRUE(ok);
     EXPECT_EQ(read_file("out.log"), "reading\n\n> Input file : x (3)\n\n> Processed entities    : 12\n");
     EXPECT_FALSE(file_exists("lect.rap"));
     EXPECT_FALSE(file_exists("STDERR.VNT"));
 
     write_file("ecrit.rap", "writing\n");
-    EXPECT_EQ(assemble_log("second.log", &ok), -1);  // no error log, no count
+    EXPECT_EQ(assemble_log("", "second.log", &ok), -1);  // no error log, no count
     EXPECT_EQ(read_file("second.log"), "writing\n");
 }
 
@@ -280,7 +280,8 @@ TEST_F(HostCli, ReportsEachFailureWithTheLauncherMessage) {
         {"cancel.model", 1, "Error running Catia -> Iges"},
     };
     std::vector<std::string> args = {"good.model"};
-    write_file("good.model", "entities=116:2\n");
+    // Output of the module on its standard output does not disturb the worker's protocol.
+    write_file("good.model", "entities=116:2\nprint=noise\n");
     for (const Case &c : cases) {
         write_file(c.file, "results=" + std::to_string(c.result) + "\nsay=said by " + c.file + "\n");
         args.push_back(c.file);
@@ -319,6 +320,8 @@ TEST_F(HostCli, AWorkerThatDiesFailsOnlyItsModel) {
     EXPECT_TRUE(contains(r.out, "FAILED  crash.model model 1 (MODEL1): the worker")) << r.out;
     EXPECT_TRUE(contains(r.out, "ok      after.model")) << r.out;
     EXPECT_FALSE(file_exists("crash-gi-2d.igs"));
+    // The reports it left are gathered into its log all the same.
+    EXPECT_TRUE(contains(read_file("crash-gi-2d.log"), "lecture input=" + dir.file("crash.model"))) << r.out;
     EXPECT_TRUE(worker_dirs_gone());
 }
 

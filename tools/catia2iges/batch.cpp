@@ -272,6 +272,10 @@ bool Batch::spawn(Job &job) {
         // one cancel to each worker. A worker does not outlive the batch.
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        sigset_t interrupt;
+        sigemptyset(&interrupt);
+        sigaddset(&interrupt, SIGINT);
+        sigprocmask(SIG_BLOCK, &interrupt, nullptr);
         if (getppid() != parent) _exit(127);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, 0);
@@ -354,6 +358,9 @@ void Batch::finish(Running &r, int status, bool killed) {
             j.message = "the worker ended without a result (status " +
                         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
         std::remove(j.output.c_str());
+        // A worker that died left its reports behind: they are what tells why.
+        bool ok = true;
+        if (!killed) j.processed = assemble_log(r.workdir + "/", j.log, &ok);
     }
     std::error_code ec;
     fs::remove_all(r.workdir, ec);

@@ -104,10 +104,10 @@ std::string result_message(int result);
 int run_worker(const std::string &module, const std::string &input, const std::string &output,
                const std::string &settings, int model, int progress_fd);
 
-// Copies "lect.rap", "ecrit.rap" and "STDERR.VNT" of the current directory, each when it
-// exists, into `log`, then deletes them. Returns the "Processed entities" count found in the
-// error log, or -1. *ok is false when the log could not be written.
-int assemble_log(const std::string &log, bool *ok);
+// Copies "lect.rap", "ecrit.rap" and "STDERR.VNT" of the directory `dir` ("" or ending in
+// '/'), each when it exists, into `log`, then deletes them. Returns the "Processed entities"
+// count found in the error log, or -1. *ok is false when the log could not be written.
+int assemble_log(const std::string &dir, const std::string &log, bool *ok);
 
 // Counts the entities of an IGES file by type from its directory section.
 std::map<int, int> count_iges_entities(const std::string &file);

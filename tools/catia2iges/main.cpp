@@ -1,5 +1,6 @@
 // catia2iges: converts the models of CATIA files into IGES files through the converter
 // module. The same program is the batch (what the user runs) and its workers.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +53,11 @@ int worker_main(int argc, char **argv) {
         std::fprintf(stderr, "cannot enter the working directory %s\n", argv[7]);
         return 3;
     }
-    return run_worker(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), 1);
+    // The batch reads our standard output as the progress protocol; whatever the module
+    // itself prints goes with our diagnostics instead, so it cannot break a protocol line.
+    int protocol = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (protocol < 0 || dup2(2, 1) < 0) return 3;
+    return run_worker(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), protocol);
 }
 
 }  // namespace

@@ -69,16 +69,16 @@ bool read_whole(const char *name, std::string *text) {
 
 }  // namespace
 
-int assemble_log(const std::string &log, bool *ok) {
+int assemble_log(const std::string &dir, const std::string &log, bool *ok) {
     static const char *const reports[] = {"lect.rap", "ecrit.rap", "STDERR.VNT"};
     std::ofstream out(log, std::ios::binary | std::ios::trunc);
     int processed = -1;
     for (const char *r : reports) {
-        std::string text;
-        if (!read_whole(r, &text)) continue;
+        std::string name = dir + r, text;
+        if (!read_whole(name.c_str(), &text)) continue;
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         if (std::strcmp(r, "STDERR.VNT") == 0) processed = processed_count(text);
-        std::remove(r);
+        std::remove(name.c_str());
     }
     out.close();
     *ok = static_cast<bool>(out);
@@ -117,6 +117,12 @@ int run_worker(const std::string &module, const std::string &input, const std::s
     sa.sa_handler = on_sigint;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+    // The batch starts us with SIGINT blocked, so that a cancel sent before the handler was
+    // in place is not lost: it is delivered now and the run stops at its first check.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
 
     // No windows in a batch: message boxes become "caption: text" lines on our standard
     // error, which the batch shows under the model's line.
@@ -151,7 +157,7 @@ int run_worker(const std::string &module, const std::string &input, const std::s
     }
 
     bool log_ok = true;
-    int processed = assemble_log(log_name(output), &log_ok);
+    int processed = assemble_log("", log_name(output), &log_ok);
     if (!log_ok) write_all(2, "cannot write the log " + log_name(output) + "\n");
     if (result != 0) std::remove(output.c_str());
     write_all(progress_fd, "R " + std::to_string(result) + " " + std::to_string(processed) + "\n");

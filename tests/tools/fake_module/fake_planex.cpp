@@ -11,6 +11,7 @@
 //   marker=PATH         written when the run starts waiting
 //   crash=1             the run aborts the process
 //   say=TEXT            written to standard error before it is redirected
+//   print=TEXT          written to standard output, with no line end
 // Like the real module it writes lect.rap, ecrit.rap, STDERR.VNT (standard error reopened
 // on it), dependance.rap, fdir and fpar into the current directory, and closes standard
 // error at the end of the run.
@@ -45,6 +46,7 @@ struct Behaviour {
     std::string marker;
     bool crash = false;
     std::string say;
+    std::string print;
 };
 
 std::vector<std::string> split(const std::string &s, char sep) {
@@ -78,6 +80,7 @@ bool read_behaviour(const char *file, Behaviour *b) {
         else if (key == "marker") b->marker = value;
         else if (key == "crash") b->crash = value == "1";
         else if (key == "say") b->say = value;
+        else if (key == "print") b->print = value;
     }
     return true;
 }
@@ -165,6 +168,7 @@ FAKE_EXPORT int execute3(const char *input, const char *output, const char *sett
         return -2;
     }
     if (!b.say.empty()) std::fprintf(stderr, "%s\n", b.say.c_str());
+    if (!b.print.empty()) std::printf("%s", b.print.c_str());
     FILE *out = std::fopen(output, "w");
     if (!out) {
         std::fprintf(stderr, "> impossible d'ouvrir %s en 'w'\n", output);
