@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
@@ -408,4 +409,197 @@ TEST_F(ModelTest, HeaderCopiesKeepTheUseCountAndInheritOnlyIntoUnnamed) {
     EXPECT_EQ(unnamed.level, 7);
     EXPECT_EQ(unnamed.line_weight, 350);
     EXPECT_STREQ(unnamed.name, "PT12");
+}
+
+namespace {
+// An empty member of the layout that `kind` names, built with that layout's constructor.
+void *empty_member(int k) {
+    switch (k) {
+    case 1: return new_direction();
+    case 2: return new_vector();
+    case 10: return new_placement();
+    case 11: return new_axis1_placement();
+    case 12: return new_axis2_placement_2d();
+    case 13: return new_axis2_placement_3d();
+    case 21: return new_transformation_2d();
+    case 22: return new_transformation_3d();
+    case 30: return new_cartesian_point();
+    case 31: return new_point_on_curve();
+    case 32: return new_point_on_surface();
+    case 33: case 34: return new_degenerate_pcurve();
+    case 35: return new_point_replica();
+    case 100: return new_line();
+    case 101: return new_polyline();
+    case 111: return new_circle();
+    case 112: return new_ellipse();
+    case 113: return new_hyperbola();
+    case 114: return new_parabola();
+    case 120: case 237: return new_entity_ref();
+    case 121: case 122: case 123: return new_b_spline_curve();
+    case 124: return new_b_spline_curve_with_knots();
+    case 125: return new_rational_b_spline_curve();
+    case 126: return new_rational_b_spline_curve_with_knots();
+    case 127: return new_b_spline_curve_select();
+    case 130: return new_trimmed_curve();
+    case 140: return new_pcurve();
+    case 150: return new_curve_replica();
+    case 151: return new_parametric_spline_curve();
+    case 160: return new_composite_curve();
+    case 161: case 162: return new_composite_curve_list();
+    case 163: return new_boundary_curve();
+    case 170: case 171: return new_composite_curve_segment();
+    case 180: return new_offset_curve_2d();
+    case 181: return new_offset_curve_3d();
+    case 190: return new_surface_curve();
+    case 191: case 192: return new_intersection_curve();
+    case 201: return new_plane();
+    case 202: return new_cylindrical_surface();
+    case 203: return new_conical_surface();
+    case 204: return new_spherical_surface();
+    case 205: return new_toroidal_surface();
+    case 210: return new_swept_surface();
+    case 211: return new_surface_of_linear_extrusion();
+    case 212: return new_surface_of_revolution();
+    case 213: return new_ruled_surface();
+    case 220: return new_rectangular_composite_surface();
+    case 221: return new_rectangular_trimmed_surface();
+    case 222: return new_curve_bounded_surface();
+    case 223: return new_surface_patch();
+    case 230: return new_b_spline_surface_select();
+    case 231: return new_b_spline_surface_with_knots();
+    case 232: case 233: case 234: return new_b_spline_surface();
+    case 235: return new_rational_b_spline_surface();
+    case 236: return new_rational_b_spline_surface_with_knots();
+    case 240: return new_offset_surface();
+    case 245: return new_parametric_spline_surface();
+    case 250: return new_surface_replica();
+    case 251: return new_surface_pair();
+    case 260: return new_geometric_set();
+    case 261: return new_geometric_set_replica();
+    case 262: return new_group();
+    case 310: return new_edge_curve();
+    case 311: return new_oriented_edge();
+    case 320: return new_vertex_loop();
+    case 321: return new_edge_loop();
+    case 322: return new_poly_loop();
+    case 332: case 334: return new_face_surface();
+    case 333: case 335: return new_subface();
+    case 344: return new_connected_face_set();
+    case 390: return new_brep_with_voids();
+    case 391: return new_manifold_solid_brep();
+    case 392: return new_solid();
+    case 726: return new_representation();
+    case 800: return new_string_pair();
+    case 801: case 802: case 803: case 804: return new_pre_defined_item();
+    case 807: case 808: return new_named_holder();
+    case 811: case 812: case 813: case 844: case 845: return new_styled_item();
+    case 816: return new_terminator_symbol();
+    case 817: return new_dimension_curve_terminator();
+    case 818: return new_terminator_holder();
+    case 821: return new_defined_symbol();
+    case 825: return new_symbol_colour();
+    case 827: return new_text_style_for_defined_font();
+    case 829: return new_curve_style_font();
+    case 832: return new_fill_area_style();
+    case 833: return new_symbol_style();
+    case 834: return new_curve_style();
+    case 835: return new_hatching();
+    case 838: return new_fill_area_style_tiles();
+    case 839: return new_fill_area_style_colour();
+    case 841: return new_text_style_choice();
+    case 846: return new_annotation_fill_area_occurrence();
+    case 847: return new_annotation_fill_area();
+    case 848: case 849: return new_curve_holder();
+    case 852: case 853: case 854: case 855: case 856: case 857: return new_draughting_callout();
+    case 864: return new_text_literal();
+    case 866: return new_composite_text();
+    case 867: return new_text_style_with_mirror();
+    case 868: return new_text_style();
+    case 869: {  // a replica has no empty kind
+        DrawingReplica *r = new_drawing_replica();
+        r->kind = kind::composite_text;
+        r->member = new_composite_text();
+        return r;
+    }
+    case 870: return new_general_symbol();
+    case 888: case 891: case 892: case 893: return new_callout_reference();
+    case 890: return new_element_reference();
+    }
+    return nullptr;
+}
+
+template <class Carrier>
+Carrier *carrier_of(int k) {
+    Carrier *c = static_cast<Carrier *>(geometry_alloc(sizeof(Carrier)));
+    init_entity_header(&c->header);
+    c->kind = k;
+    c->member = empty_member(k);
+    return c;
+}
+}  // namespace
+
+// Every kind of the model is built with its constructor and released through each family
+// that accepts it, without a message and without a block left behind.
+TEST_F(ModelTest, EveryKindGoesThroughItsFamilies) {
+    struct FamilyKinds {
+        const char *family;
+        std::function<void(int)> release;
+        std::vector<int> kinds;
+    };
+    auto range = [](std::vector<int> v, int from, int to) {
+        for (int k = from; k <= to; ++k) v.push_back(k);
+        return v;
+    };
+    std::vector<int> curves = range(range({100, 101, 130, 140, 150, 151, 170, 171, 180, 181}, 111, 114), 121, 127);
+    curves = range(range(curves, 160, 163), 190, 192);
+    std::vector<int> surfaces = range(range(range(range({240, 245, 250, 251}, 201, 205), 210, 213), 220, 223), 230, 236);
+    std::vector<int> gs = range(range(range(curves, 30, 35), 260, 262), 852, 857);
+    for (int k : surfaces)
+        if (k != 251) gs.push_back(k);
+    for (int k : {120, 237, 800, 813, 816, 846, 864, 866, 869, 870, 888, 890, 891, 892, 893}) gs.push_back(k);
+    std::vector<int> ri = range({1, 2, 10, 11, 12, 13, 120, 344, 392, 726, 811, 821, 847, 864, 866}, 30, 35);
+    for (int k : curves) ri.push_back(k);
+    for (int k : surfaces)
+        if (k != 245 && k != 251) ri.push_back(k);
+
+    const FamilyKinds families[] = {
+        {"point", [](int k) { release_point(carrier_of<SelectEntity>(k)); }, range({}, 30, 35)},
+        {"axis2 placement", [](int k) { release_axis2_placement(carrier_of<EntityRef>(k)); }, {12, 13}},
+        {"placement", [](int k) { release_placement(carrier_of<Placement>(k)); }, {11, 12, 13}},
+        {"pcurve or surface", [](int k) { release_pcurve_or_surface(carrier_of<EntityRef>(k)); }, {140, 237}},
+        {"curve entity", [](int k) { release_curve_entity(carrier_of<EntityRef>(k)); }, curves},
+        {"sweep surface", [](int k) { release_sweep_surface(carrier_of<SweptSurface>(k)); }, {211, 212}},
+        {"surface entity", [](int k) { release_surface_entity(carrier_of<EntityRef>(k)); }, surfaces},
+        {"bounded surface", [](int k) { release_bounded_surface_entity(carrier_of<EntityRef>(k)); },
+         range(range({}, 220, 223), 230, 236)},
+        {"geometric set", [](int k) { release_geometric_set_select(carrier_of<EntityRef>(k)); }, gs},
+        {"representation item", [](int k) { release_representation_item(carrier_of<EntityRef>(k)); }, ri},
+        {"edge", [](int k) { release_edge(carrier_of<EdgeSelect>(k)); }, {310, 311}},
+        {"loop", [](int k) { release_loop(carrier_of<SelectEntity>(k)); }, {320, 321, 322}},
+        {"face", [](int k) { release_face(carrier_of<FaceSelect>(k)); }, {332, 333, 334, 335}},
+        {"transformation select", [](int k) { release_transformation_select(carrier_of<TransformationSelect>(k)); },
+         {21, 22}},
+        {"solid", [](int k) { release_solid(carrier_of<Solid>(k)); }, {390, 391}},
+        {"presentation style", [](int k) { release_presentation_style_select(carrier_of<SelectEntity>(k)); },
+         {832, 833, 834, 841, 867, 868}},
+        {"curve style font", [](int k) { release_curve_style_font_select(carrier_of<SelectEntity>(k)); }, {807, 829}},
+        {"symbol style", [](int k) { release_symbol_style_select(carrier_of<SelectEntity>(k)); }, {825}},
+        {"character style", [](int k) { release_character_style_select(carrier_of<SelectEntity>(k)); }, {827}},
+        {"fill style", [](int k) { release_fill_style_select(carrier_of<SelectEntity>(k)); }, {835, 838, 839}},
+        {"defined symbol", [](int k) { release_defined_symbol_select(carrier_of<SelectEntity>(k)); },
+         {801, 802, 803, 804, 808}},
+        {"draughting callout element", [](int k) { release_draughting_callout_element(carrier_of<SelectEntity>(k)); },
+         {811, 812, 813, 816, 817, 818, 844, 845, 848, 849}},
+        {"text or character", [](int k) { release_text_or_character(carrier_of<SelectEntity>(k)); }, {844, 864, 866}},
+        {"drawing replica", [](int k) { release_drawing_replica(carrier_of<DrawingReplica>(k)); },
+         range({813, 816, 846, 866, 870}, 852, 857)},
+    };
+    for (const FamilyKinds &f : families) {
+        for (int k : f.kinds) {
+            f.release(k);
+            EXPECT_EQ(take_log(), "") << f.family << " kind " << k;
+            EXPECT_TRUE(pool_is_whole()) << f.family << " kind " << k;
+            EXPECT_NE(kind_name(k), nullptr) << k;
+        }
+    }
 }
