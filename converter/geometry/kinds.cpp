@@ -38,7 +38,6 @@ constexpr unsigned CALLOUT = FAMILY_CALLOUT_ELEMENT;
 constexpr unsigned REPLICA = FAMILY_DRAWING_REPLICA;
 constexpr unsigned HOLDER = FAMILY_HOLDER_TAG;
 
-#define ROW(code, families, T, f) {code, #code, families, &release_as<T, f>}
 #define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>}
 
 // Sorted by kind.
@@ -209,7 +208,6 @@ const KindRow KIND_TABLE[] = {
     NAMED(893, "callout_reference", GS, CalloutReference, release_callout_reference),
 };
 
-#undef ROW
 #undef NAMED
 
 const KindRow *find_kind(int kind) {
