@@ -100,6 +100,17 @@ TEST(HostNaming, RefusesOutputsWrittenTwice) {
     jobs.clear();
     ASSERT_TRUE(parse_options({"/a/p.model", "/b/q.model", "-o", "/nowhere/out.igs"}, &one_file, &error));
     EXPECT_FALSE(plan_jobs(one_file, {models({"A"}), models({"B"})}, &jobs, &error));
+
+    // An output or a log that is an input would be truncated before it is read.
+    const std::pair<const char *, const char *> overwrites[] = {{"/d/p.model", "/d/p.model"},
+                                                                 {"/d/p.log", "/d/p.igs"}};
+    for (auto [input, output] : overwrites) {
+        Options o2;
+        jobs.clear();
+        ASSERT_TRUE(parse_options({input, "-o", output}, &o2, &error));
+        EXPECT_FALSE(plan_jobs(o2, {models({"A"})}, &jobs, &error)) << output;
+        EXPECT_NE(error.find("would overwrite the input file " + std::string(input)), std::string::npos) << error;
+    }
 }
 
 TEST(HostOptions, ParsesAndRefuses) {

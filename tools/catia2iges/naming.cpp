@@ -155,6 +155,19 @@ bool plan_jobs(const Options &o, const std::vector<FileModels> &listed, std::vec
         }
     }
 
+    // The module truncates its output before it reads its input: an output or a log that is
+    // one of the inputs would destroy it.
+    std::set<std::string> inputs;
+    for (const Job &j : *jobs) inputs.insert(j.input_abs);
+    for (Job &j : *jobs) {
+        std::string log = log_name(j.output);
+        if (j.error.empty() && (inputs.count(j.output) || inputs.count(log))) {
+            *error = "converting " + j.input + " would overwrite the input file " +
+                     (inputs.count(j.output) ? j.output : log);
+            return false;
+        }
+    }
+
     std::map<std::string, const Job *> by_output;
     for (Job &j : *jobs) {
         j.log = log_name(j.output);

@@ -158,6 +158,7 @@ std::string help_text() {
         "converter's message. A progress line is drawn on the terminal. Ctrl-C stops the\n"
         "running conversions at their next check and starts no more; a second Ctrl-C\n"
         "stops at once. A failed or stopped conversion leaves no output file, only its log.\n"
+        "Existing outputs and logs are replaced.\n"
         "\n"
         "Result codes in the report: 0 converted, 1 cancelled, -1 allocation error,\n"
         "-2 a file could not be opened, -5 the model could not be read, -6 translation\n"
