@@ -56,33 +56,34 @@ TEST(IgesFile, FileWithoutEntities) {
 }
 
 TEST(IgesFile, GlobalValuesFromTheModelAndSettings) {
-    IgesRun run;
-    IgesGlobalParameters &g = run.globals();
-    g.start_texts = iges_new_text_list(1);
-    g.start_text_count = 1;
-    iges_set_text(&g.start_texts[0], std::string(90, 's').c_str());  // cut to 72
-    iges_set_text(&g.file_name, "PART\nONE");  // a line end of the model must not break a record
-    iges_set_field(g.units_flag, "1");
-    iges_set_field(g.units_name, "INCH");
-    run.settings().INCH_TO_MM = 1;
-    iges_init_writing(&g);
-    std::string bytes = run.finish();
-    std::vector<std::string> lines = lines_of(bytes);
-    EXPECT_EQ(lines[0], std::string(72, 's') + "S      1");
-    iges_checker::Result r = iges_checker::check_text(bytes);
-    ASSERT_TRUE(r.ok()) << r.report();
-    const std::vector<std::string> &gp = r.file.global_parameters;
-    ASSERT_EQ(gp.size(), 24u);
-    EXPECT_EQ(gp[3], "8HPART ONE");
-    EXPECT_EQ(gp[13], "2");
-    EXPECT_EQ(gp[14], "2HMM");
-
+    {
+        IgesRun run;
+        IgesGlobalParameters &g = run.globals();
+        g.start_texts = iges_new_text_list(1);
+        g.start_text_count = 1;
+        iges_set_text(&g.start_texts[0], std::string(90, 's').c_str());  // cut to 72
+        iges_set_text(&g.file_name, "PART\nONE");  // a line end of the model must not break a record
+        iges_set_field(g.units_flag, "1");
+        iges_set_field(g.units_name, "INCH");
+        run.settings().INCH_TO_MM = 1;
+        iges_init_writing(&g);
+        std::string bytes = run.finish();
+        std::vector<std::string> lines = lines_of(bytes);
+        EXPECT_EQ(lines[0], std::string(72, 's') + "S      1");
+        iges_checker::Result r = iges_checker::check_text(bytes);
+        ASSERT_TRUE(r.ok()) << r.report();
+        const std::vector<std::string> &gp = r.file.global_parameters;
+        ASSERT_EQ(gp.size(), 24u);
+        EXPECT_EQ(gp[3], "8HPART ONE");
+        EXPECT_EQ(gp[13], "2");
+        EXPECT_EQ(gp[14], "2HMM");
+    }
     // UNIT of the settings wins over the model's units.
-    IgesRun again;
-    again.settings().UNIT = 1;
-    std::snprintf(again.settings().UNITS, sizeof again.settings().UNITS, "INCH");
-    again.start();
-    r = iges_checker::check_text(again.finish());
+    IgesRun run;
+    run.settings().UNIT = 1;
+    std::snprintf(run.settings().UNITS, sizeof run.settings().UNITS, "INCH");
+    run.start();
+    iges_checker::Result r = iges_checker::check_text(run.finish());
     ASSERT_EQ(r.file.global_parameters.size(), 24u);
     EXPECT_EQ(r.file.global_parameters[13], "1");
     EXPECT_EQ(r.file.global_parameters[14], "4HINCH");

@@ -7,7 +7,12 @@
 #include "support/index_stack.h"
 #include "support/pool.h"
 
+namespace {
+int runs_alive = 0;  // the writer's state is module-wide: one run at a time
+}
+
 IgesRun::IgesRun(const char *output_name) {
+    EXPECT_EQ(runs_alive++, 0) << "two IgesRun objects alive at once";
     pool_reset();
     settings_ = settings_create();
     stack_init();
@@ -28,6 +33,7 @@ IgesRun::~IgesRun() {
     settings_free(settings_);
     stack_release();
     pool_release_all();
+    runs_alive--;
 }
 
 void IgesRun::start() { iges_start_output(iges_global_parameters()); }
