@@ -316,8 +316,9 @@ TEST_F(HostCli, ReportsEachFailureWithTheLauncherMessage) {
         EXPECT_TRUE(contains(report, "\"result\": " + std::to_string(c.result) + ", \"message\": \"" + c.message));
     }
     EXPECT_TRUE(contains(r.out, "FAILED  missing.model: cannot open the file")) << r.out;
-    EXPECT_TRUE(contains(report, "\"input\": \"missing.model\", \"model\": null, \"name\": \"\", \"output\": null, "
-                                 "\"log\": null, \"result\": null, \"message\": \"cannot open the file\""))
+    EXPECT_TRUE(contains(report, "\"input\": \"missing.model\", \"model\": null, \"name\": \"\", \"output\": \"" +
+                                     dir.file("missing-gi-2d.igs") +
+                                     "\", \"log\": null, \"result\": null, \"message\": \"cannot open the file\""))
         << report;
     EXPECT_TRUE(contains(report, "\"converted\": 1,\n  \"failed\": 6"));
     EXPECT_TRUE(worker_dirs_gone());
@@ -401,8 +402,26 @@ TEST_F(HostCli, CtrlCStopsTheRunningConversionAndStartsNoMore) {
     EXPECT_FALSE(file_exists("wait-gi-2d.igs"));
     EXPECT_FALSE(file_exists("next-gi-2d.igs"));
     EXPECT_TRUE(contains(read_file("r.json"), "\"input\": \"next.model\", \"model\": 1, \"name\": \"MODEL1\", "
-                                              "\"output\": null, \"log\": null, \"result\": null, "
-                                              "\"message\": \"not run (stopped)\""));
+                                              "\"output\": \"" + dir.file("next-gi-2d.igs") +
+                                                  "\", \"log\": null, \"result\": null, "
+                                                  "\"message\": \"not run (stopped)\""));
+    EXPECT_TRUE(worker_dirs_gone());
+}
+
+TEST_F(HostCli, ASecondCtrlCStopsAtOnce) {
+    write_file("hang.model", "hang=1\nmarker=" + dir.file("hanging") + "\n");
+    auto begin = std::chrono::steady_clock::now();
+    pid_t pid = start(command({"hang.model"}));
+    for (int i = 0; i < 2000 && !file_exists("hanging"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(file_exists("hanging"));
+    kill(pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGINT);
+    Result r = finish(pid);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(15));  // the run hangs 20 s
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "FAILED  hang.model model 1 (MODEL1): stopped")) << r.out;
+    EXPECT_FALSE(file_exists("hang-gi-2d.igs"));
     EXPECT_TRUE(worker_dirs_gone());
 }
 

@@ -43,12 +43,12 @@ bool write_report(const std::string &file, const std::vector<Job> &jobs, std::st
                       ",\n  \"models\": [";
     for (size_t i = 0; i < jobs.size(); ++i) {
         const Job &j = jobs[i];
-        bool ok = j.result && *j.result == 0;
         out += i ? ",\n    {" : "\n    {";
         out += "\"input\": " + quoted(j.input);
         out += ", \"model\": " + (j.model > 0 ? std::to_string(j.model) : std::string("null"));
         out += ", \"name\": " + quoted(j.model_name);
-        out += ", \"output\": " + (ok ? quoted(j.output) : std::string("null"));
+        // The output as named; the file is there only when the result is 0.
+        out += ", \"output\": " + quoted(j.output);
         out += ", \"log\": " + (j.run ? quoted(j.log) : std::string("null"));
         out += ", \"result\": " + (j.result ? std::to_string(*j.result) : std::string("null"));
         out += ", \"message\": " + quoted(j.message);

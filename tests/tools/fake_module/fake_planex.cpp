@@ -8,6 +8,7 @@
 //   entities=T:N,...    the output holds N entities of IGES type T
 //   sleep_ms=N          the run takes that long (checking that its side files stay its own)
 //   wait_cancel=1       the run waits for the host cancel word, then returns 1
+//   hang=1              the run waits 20 s whatever the cancel word says
 //   marker=PATH         written when the run starts waiting
 //   crash=1             the run aborts the process
 //   say=TEXT            written to standard error before it is redirected
@@ -43,6 +44,7 @@ struct Behaviour {
     std::vector<std::pair<int, int>> entities;
     int sleep_ms = 0;
     bool wait_cancel = false;
+    bool hang = false;
     std::string marker;
     bool crash = false;
     std::string say;
@@ -77,6 +79,7 @@ bool read_behaviour(const char *file, Behaviour *b) {
             }
         else if (key == "sleep_ms") b->sleep_ms = std::atoi(value.c_str());
         else if (key == "wait_cancel") b->wait_cancel = value == "1";
+        else if (key == "hang") b->hang = value == "1";
         else if (key == "marker") b->marker = value;
         else if (key == "crash") b->crash = value == "1";
         else if (key == "say") b->say = value;
@@ -203,6 +206,10 @@ FAKE_EXPORT int execute3(const char *input, const char *output, const char *sett
         if (!b.marker.empty()) std::ofstream(b.marker) << "waiting\n";
         for (int i = 0; i < 2000 && *cancel != 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (*cancel == 1) return 1;  // files stay open, as the real module leaves them
+    }
+    if (b.hang) {
+        if (!b.marker.empty()) std::ofstream(b.marker) << "hanging\n";
+        std::this_thread::sleep_for(std::chrono::seconds(20));
     }
     if (b.sleep_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(b.sleep_ms));
     // A run sharing its directory with another would find the other's reading report here.
