@@ -1,0 +1,111 @@
+#include "translate_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "catia/catia_access.h"
+#include "catia/catia_exports.h"
+#include "catia/inventory.h"
+#include "catia/translate.h"
+#include "iges/iges_drawing.h"
+#include "iges/iges_writer.h"
+#include "support/files.h"
+#include "support/index_stack.h"
+#include "support/pool.h"
+
+using namespace catia_builder;
+
+TranslateRun::TranslateRun() {
+    pool_reset();
+    stack_init();
+    settings_ = settings_create();
+    reading_ = std::fopen("lect.rap", "w");
+    writing_ = std::fopen("ecrit.rap", "w");
+    set_reading_report(reading_);
+    set_writing_report(writing_);
+    reset_translation();
+    iges_reset_drawing_state();
+}
+
+TranslateRun::~TranslateRun() {
+    for (std::FILE *f : {output_, fdir_, fpar_, reading_, writing_})
+        if (f) std::fclose(f);
+    set_reading_report(nullptr);
+    set_writing_report(nullptr);
+    if (iges_writer()) iges_writer_release(iges_writer());
+    iges_set_colour_table(nullptr);
+    iges_release_global_parameters(iges_global_parameters());
+    release_inventory();
+    catia_release();
+    settings_free(settings_);
+    stack_release();
+    pool_release_all();
+}
+
+bool TranslateRun::open(const Model &model) {
+    File f;
+    f.add(model);
+    f.write("m.model");
+    numbers_ = f.place(0).built.numbers;
+    char name[80];
+    if (init_reading("m.model", 1, name) != 0) {
+        ADD_FAILURE() << "the model cannot be read";
+        return false;
+    }
+    if (inventory_create() != 0 || build_inventory() != 0) {
+        ADD_FAILURE() << "no inventory";
+        return false;
+    }
+    link_children();
+    return true;
+}
+
+int TranslateRun::item_of(Handle h) const {
+    const Inventory *inv = inventory();
+    for (int j = 0; inv && j < inv->count; ++j)
+        if (inv->items[j].element == number(h)) return j;
+    return -1;
+}
+
+iges_checker::Result TranslateRun::translate(int *result) {
+    IgesWriter *w = iges_writer_create();
+    fdir_ = std::fopen("fdir", "w");
+    fpar_ = std::fopen("fpar", "w");
+    w->fdir = fdir_;
+    w->fpar = fpar_;
+    std::snprintf(name_, sizeof name_, "%s", "out.igs");
+    output_ = std::fopen(name_, "w");
+    iges_set_output(&output_, name_, sizeof name_);
+    iges_start_output(iges_global_parameters());
+    int r = translate_items();
+    if (result) *result = r;
+    next_output_part(0);
+    std::fclose(output_);
+    output_ = nullptr;
+    iges_checker::Result checked = iges_checker::check_file(dir_.file("out.igs"));
+    EXPECT_TRUE(checked.ok()) << checked.report();
+    // A file without entities is one the reader refuses outright.
+    if (!checked.file.entities.empty())
+        for (const std::string &m : iges_checker::occt_fail_messages(dir_.file("out.igs")))
+            ADD_FAILURE() << "Open CASCADE: " << m;
+    return checked;
+}
+
+std::string TranslateRun::reading_report() {
+    std::fflush(reading_);
+    return test_env::read_file("lect.rap");
+}
+
+std::string TranslateRun::writing_report() {
+    std::fflush(writing_);
+    return test_env::read_file("ecrit.rap");
+}
+
+Model drafting_model(Reals reals) {
+    Options o;
+    o.reals = reals;
+    Model m(o);
+    SettingsElement s;
+    s.pens = std::array<double, 6>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+    m.add_settings(s);
+    return m;
+}
