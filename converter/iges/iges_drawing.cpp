@@ -167,7 +167,7 @@ void write_view(View *view, double origin_x, double origin_y) {
         if (plane) write_plane(plane);
     bool rotated = view->rotation != 0.0;
     if (rotated) {
-        char text[64];
+        char text[1024];  // any angle read from the model
         st_sprintf(text, "1,%lf", view->rotation * 1000000.0);
         PropertyRecord property = {};
         init_entity_header(&property.header);

@@ -2,6 +2,7 @@
 // written on first use, views, subordinate switch, weights, labels and the site options),
 // the Parameter Data packing, the two Directory Entry records, and the colour helpers.
 #include <cstring>
+#include <initializer_list>
 
 #include "iges/iges_sections.h"
 #include "iges/iges_writer.h"
@@ -277,13 +278,11 @@ int write_colour_definition(const ColourEntry *entry) {
     w->type_counts[314]++;
     begin_entity(314, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "", -1);
     start_parameters();
-    char value[64];
-    st_sprintf(value, "%.10k", entry->red);
-    add_parameter(value);
-    st_sprintf(value, "%.10k", entry->green);
-    add_parameter(value);
-    st_sprintf(value, "%.10k", entry->blue);
-    add_parameter(value);
+    char value[1024];  // any double, with as many decimals as the settings ask
+    for (double level : {entry->red, entry->green, entry->blue}) {
+        st_sprintf(value, "%.10k", level);
+        add_parameter(value);
+    }
     // No colour name: receivers refuse the empty string "0H", and the name is optional.
     int pointer = end_entity();
     w->depth--;

@@ -15,8 +15,11 @@ void begin_entity_header(int type, const EntityHeader *h) {
                  h->blank_status, h->subordinate, h->entity_use, h->hierarchy, h->name, h->entity_number);
 }
 
+// Room for any double with the decimals the settings may ask for: a value is never cut.
+enum { REAL_TEXT = 1024 };
+
 void add_real(double value) {
-    char text[64];
+    char text[REAL_TEXT];
     st_sprintf(text, "%.10k", value);
     add_parameter(text);
 }
@@ -250,7 +253,7 @@ void write_circle(Circle *circle, TrimmingValue *start, TrimmingValue *end) {
     add_real(x1);
     add_real(y1);
     for (const Limit &l : limits) {
-        char text[96];
+        char text[2 * REAL_TEXT];
         if (!l.point) {
             add_real(x1 + circle->radius);
             add_real(y1);

@@ -376,3 +376,20 @@ TEST(TransformEntity, MovesRecordsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+// A coordinate far beyond any drawing (as a damaged model may hold) is written whole.
+TEST(WriteGeometry, HugeCoordinateIsNotCut) {
+    IgesRun run;
+    run.start();
+    write_point(pt(1e300, -2.5, 0));
+    run.finish();
+    iges_checker::Result r = iges_checker::check_file(run.output_name());
+    ASSERT_TRUE(r.ok()) << r.report();
+    ASSERT_EQ(r.file.of_type(116).size(), 1u);
+    const std::string &x = r.file.of_type(116)[0]->parameters[1];
+    EXPECT_EQ(x.size(), 303u);  // 301 digits, the point and one decimal
+    EXPECT_DOUBLE_EQ(std::stod(x), 1e300);
+    EXPECT_EQ(r.file.of_type(116)[0]->parameters[2], "-2.5");
+}
+}  // namespace
