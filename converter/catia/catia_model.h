@@ -95,3 +95,8 @@ void cur_adopt(unsigned char *buffer, int size);
 void catia_drop();
 // Forgets the cursor's data without freeing it (the pool is gone).
 void cur_drop();
+// 1 (after forgetting every pointer into it) when the pool holds no block, else 0.
+int catia_check_pool();
+// Forget the axis table / the inventory without freeing (the pool is gone).
+void axis_forget();
+void inventory_forget();

@@ -1,7 +1,9 @@
 // The model-access exports and the reading phase of a run, over the CATIA model.
 #include <cstring>
 
+#include "catia/axis.h"
 #include "catia/catia_access.h"
+#include "catia/inventory.h"
 #include "catia/catia_exports.h"
 #include "catia/catia_model.h"
 #include "catia/container.h"
@@ -9,16 +11,19 @@
 #include "support/format.h"
 #include "support/pool.h"
 
-namespace {
-
-// When the pool holds no block, whatever the model pointed into is gone (a run or a host
-// released it): start from nothing. Returns 1 when the pool was inactive.
-int check_pool() {
+// When the pool holds no block, whatever the model, the axis table and the inventory
+// pointed into is gone (a run or a host released it): start from nothing. Returns 1 when
+// the pool was inactive.
+int catia_check_pool() {
     if (pool_reset() != 1) return 0;
     catia_drop();
+    axis_forget();
+    inventory_forget();
     return 1;
 }
 
+namespace {
+int check_pool() { return catia_check_pool(); }
 }  // namespace
 
 void _gimnum(const char *file_name, int *count, int *err) {
@@ -86,7 +91,7 @@ void _gisfil(void *, int *from, int *found, int *end, int *err) {
 }
 
 void _free_catia_model() {
-    if (!check_pool()) catia_forget();
+    if (!check_pool()) catia_end_run();
     pool_release_all();
 }
 

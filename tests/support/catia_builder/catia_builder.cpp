@@ -259,6 +259,17 @@ Handle Model::add_view_161(int view_number, Element e) {
 
 Handle Model::add_auxiliary(Element e) { return append(std::move(e), root_); }
 
+Handle Model::add_axis_system(const std::string &name, int layer) {
+    Element e;
+    e.type = 8;
+    e.layer = layer;
+    std::string text = to_ebcdic(name);
+    text.push_back('\0');
+    e.blocks.push_back(Block{1, Bytes(text.begin(), text.end())});
+    e.blocks.push_back(Block{4, Data(options_.reals).zeros(96)});
+    return add(e);
+}
+
 Handle Model::add_loose(Element e) { return append(std::move(e), -1); }
 
 Handle Model::add_settings(const SettingsElement &s) {

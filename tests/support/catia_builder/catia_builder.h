@@ -123,6 +123,8 @@ struct Element {
 constexpr Handle NO_LINK = -1;
 
 // An element's name block (code 1): the text's bytes, NUL-padded to whole words.
+// Faces (type 6: link word 0 names an element whose links hold the support, type 4 or 5),
+// surfaces (5) and volumes (7: links name their faces) are plain Elements with links.
 Block name_block(const std::string &name);
 
 struct Information {
@@ -196,6 +198,9 @@ public:
     Handle add_settings(const SettingsElement &s);
     // A layer filter (type 251) with its 32-byte mask and its name.
     Handle add_layer_filter(const std::string &name, const std::array<std::uint8_t, 32> &mask);
+    // An axis system (type 8) in the default set, its name written in EBCDIC and ended by a
+    // NUL (the name table keeps what comes before the block's last byte).
+    Handle add_axis_system(const std::string &name, int layer = 0);
     // An element in no ring (a ring of its own).
     Handle add_loose(Element e);
     Element &element(Handle h) { return elements_[static_cast<std::size_t>(h)]; }
