@@ -142,7 +142,8 @@ std::string help_text() {
         "                   single input file, into the file PATH\n"
         "  -c FILE          the settings file (.vnt); by default the project's\n"
         "                   config/Config.vnt\n"
-        "  --model N        convert only model N (1, 2, ...) of each file; may be repeated\n"
+        "  --model N        convert only model N (1, 2, ...) of each file; may be\n"
+        "                   repeated\n"
         "  --list           only list the models of each file: number and name\n"
         "  -j N             run N conversions at a time, each in its own worker process\n"
         "                   and temporary working directory (default 1)\n"
@@ -157,8 +158,8 @@ std::string help_text() {
         "One line per model is printed: 'ok' with the output, or 'FAILED' with the\n"
         "converter's message. A progress line is drawn on the terminal. Ctrl-C stops the\n"
         "running conversions at their next check and starts no more; a second Ctrl-C\n"
-        "stops at once. A failed or stopped conversion leaves no output file, only its log.\n"
-        "Existing outputs and logs are replaced.\n"
+        "stops at once. A failed or stopped conversion leaves no output file, only its\n"
+        "log. Existing outputs and logs are replaced.\n"
         "\n"
         "Result codes in the report: 0 converted, 1 cancelled, -1 allocation error,\n"
         "-2 a file could not be opened, -5 the model could not be read, -6 translation\n"
@@ -169,8 +170,8 @@ std::string help_text() {
         "stopped, 2 usage error.\n"
         "\n"
         "Examples:\n"
-        "  catia2iges plan.model                  writes plan-gi-2d.igs and plan-gi-2d.log\n"
-        "  catia2iges --list parts.model          shows the models of parts.model\n"
+        "  catia2iges plan.model            writes plan-gi-2d.igs and plan-gi-2d.log\n"
+        "  catia2iges --list parts.model    shows the models of parts.model\n"
         "  catia2iges -j 8 -o out/ --report r.json drawings/*.model\n";
 }
 
