@@ -94,7 +94,8 @@ Inventory *inventory() { return g.inventory; }
 void inventory_forget() { g = InventoryState{}; }
 
 int inventory_create() {
-    release_inventory();
+    // An earlier run's inventory went with its pool: forget it, never free it.
+    g = InventoryState{};
     g.inventory = static_cast<Inventory *>(st_malloc(sizeof(Inventory)));
     if (!g.inventory) return -1;
     std::memset(g.inventory, 0, sizeof(Inventory));
