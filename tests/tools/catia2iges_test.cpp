@@ -398,7 +398,7 @@ TEST_F(HostCli, CtrlCStopsTheRunningConversionAndStartsNoMore) {
     Result r = finish(pid);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "FAILED  wait.model model 1 (MODEL1): Error running Catia -> Iges (result 1)")) << r.out;
-    EXPECT_TRUE(contains(r.out, "0 of 2 models converted, stopped by Ctrl-C (1 not run)")) << r.out;
+    EXPECT_TRUE(contains(r.out, "0 of 2 models converted, stopped (1 not run)")) << r.out;
     EXPECT_FALSE(file_exists("wait-gi-2d.igs"));
     EXPECT_FALSE(file_exists("next-gi-2d.igs"));
     EXPECT_TRUE(contains(read_file("r.json"), "\"input\": \"next.model\", \"model\": 1, \"name\": \"MODEL1\", "

@@ -154,6 +154,7 @@ private:
     bool progress_drawn_ = false;
     Clock::time_point last_draw_{};
     const Running *latest_ = nullptr;
+    bool stopped_ = false;  // the running workers were killed
 };
 
 std::string model_label(const Job &j) {
@@ -406,20 +407,22 @@ bool Batch::run() {
             fds.push_back({r.err_fd, POLLIN, 0});
         }
         int n = poll(fds.data(), fds.size(), 200);
-        if (n < 0 && errno != EINTR) break;
+        // Without poll the workers cannot be followed: stop them as a second Ctrl-C would.
+        bool lost = n < 0 && errno != EINTR;
+        if (lost) std::fprintf(stderr, "catia2iges: cannot wait for the workers: %s\n", std::strerror(errno));
 
-        if (interrupts != handled_interrupts) {
+        if (lost || interrupts != handled_interrupts) {
             char drain[64];
             while (wake_pipe[0] >= 0 && read(wake_pipe[0], drain, sizeof drain) > 0) {
             }
-            if (handled_interrupts == 0) {
+            if (handled_interrupts == 0 && !lost) {
                 clear_progress();
                 std::fprintf(stderr, "catia2iges: stopping: %zu conversion(s) finish their current step "
                                      "(Ctrl-C again to stop at once)\n", running_.size());
                 for (Running &r : running_) kill(r.pid, SIGINT);
             }
             handled_interrupts = interrupts;
-            if (handled_interrupts >= 2) {
+            if (lost || handled_interrupts >= 2) {
                 for (Running &r : running_) kill(r.pid, SIGKILL);
                 for (Running &r : running_) {
                     int status = 0;
@@ -430,6 +433,7 @@ bool Batch::run() {
                     finish(r, status, true);
                 }
                 running_.clear();
+                stopped_ = true;
                 break;
             }
         }
@@ -470,7 +474,7 @@ bool Batch::run() {
         close(wake_pipe[1]);
         wake_pipe[0] = wake_pipe[1] = -1;
     }
-    return interrupts == 0;
+    return interrupts == 0 && !stopped_;
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void lister_close(ModelLister *lister);
 
 // Runs every job in worker processes (`jobs` at a time) and fills their results. Progress
 // goes to standard error when it is a terminal; one line per model to standard output.
-// Returns false when the batch was cancelled (Ctrl-C).
+// Returns false when the batch was stopped (Ctrl-C) before every job had run.
 bool run_batch(const std::string &self, const Options &options, const std::string &module,
                const std::string &settings, std::vector<Job> *jobs);
 

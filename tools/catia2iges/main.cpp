@@ -141,7 +141,7 @@ int main(int argc, char **argv) {
     for (const Job &j : jobs)
         if (!j.run && j.error.empty()) ++not_run;
     std::printf("%zu of %zu model%s converted", converted, jobs.size(), jobs.size() == 1 ? "" : "s");
-    if (!finished) std::printf(", stopped by Ctrl-C (%zu not run)", not_run);
+    if (!finished) std::printf(", stopped (%zu not run)", not_run);
     std::printf("\n");
 
     int status = converted == jobs.size() ? EXIT_ALL_CONVERTED : EXIT_SOME_FAILED;
