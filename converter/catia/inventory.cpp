@@ -1,6 +1,7 @@
 // The read driver and the inventory: global parameters and colour table from the model,
 // the items filtered by layer with their links, the listing and the dependency report.
 #include "catia/inventory.h"
+#include "catia/inventory_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +22,7 @@ namespace {
 
 const int TYPE_VIEW = 30;
 
-struct InventoryState {
-    Inventory *inventory;
-    int *child_room;      // per item: room of its child list
-    int *item_of_entry;   // per directory entry: its item, or -1
-    int entries;          // size of item_of_entry
-};
-
-InventoryState g;
+InventoryState &g = inventory_state();
 
 InventoryItem *item(int i) { return &g.inventory->items[i]; }
 
@@ -89,29 +83,7 @@ void copy_text(char **slot, const char *text) { iges_set_text(slot, text); }
 
 }  // namespace
 
-Inventory *inventory() { return g.inventory; }
 
-void inventory_forget() { g = InventoryState{}; }
-
-int inventory_create() {
-    // An earlier run's inventory went with its pool: forget it, never free it.
-    g = InventoryState{};
-    g.inventory = static_cast<Inventory *>(st_malloc(sizeof(Inventory)));
-    if (!g.inventory) return -1;
-    std::memset(g.inventory, 0, sizeof(Inventory));
-    return 0;
-}
-
-void release_inventory() {
-    if (g.inventory) {
-        for (int i = 0; i < g.inventory->count; ++i) pool_free(g.inventory->items[i].children);
-        pool_free(g.inventory->items);
-        pool_free(g.inventory);
-    }
-    pool_free(g.child_room);
-    pool_free(g.item_of_entry);
-    g = InventoryState{};
-}
 
 int read_model_header(IgesGlobalParameters *globals) {
     char name[CATIA_MODEL_NAME] = "";
@@ -159,18 +131,6 @@ int read_model_header(IgesGlobalParameters *globals) {
     return 0;
 }
 
-int layer_accepted(int layer) {
-    const Settings *s = settings_current();
-    if (!s || s->layer_filter_count <= 0 || !s->layer_filter) return 1;
-    bool all_negative = true;
-    for (int i = 0; i < s->layer_filter_count; ++i) {
-        int entry = s->layer_filter[i];
-        if (entry == layer) return 1;
-        if (entry == -layer) return 0;
-        if (entry >= 0) all_negative = false;
-    }
-    return all_negative ? 1 : 0;
-}
 
 int add_item(int type, int element) {
     Inventory *inv = g.inventory;
