@@ -23,6 +23,7 @@ enum planex_run_result {
     PLANEX_CANCELLED = 1,          /* the user or the host stopped the run */
     PLANEX_INIT_FAILED = -1,       /* the run's records could not be allocated */
     PLANEX_OPEN_FAILED = -2,       /* a file of the run could not be opened, or a name is too long */
+    PLANEX_BAD_AXIS = -3,          /* the axis index lies outside the model's axis-system table */
     PLANEX_READ_FAILED = -5,       /* the model could not be read */
     PLANEX_TRANSLATE_FAILED = -6,  /* the translation loop failed */
     PLANEX_NO_SETTINGS = -13       /* the settings file could not be opened */

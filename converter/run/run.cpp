@@ -6,7 +6,13 @@
 #include <cstring>
 
 #include "catia/catia_access.h"
+#include "catia/axis.h"
 #include "catia/catia_exports.h"
+#include "catia/catia_model.h"
+#include "catia/inventory.h"
+#include "catia/translate.h"
+#include "iges/iges_global.h"
+#include "iges/iges_writer.h"
 #include "platform/ui.h"
 #include "run/progress.h"
 #include "run/run_files.h"
@@ -43,8 +49,8 @@ bool initialise(RunState &r) {
     pool_reset();
     stack_init();
     r.settings = settings_create();
-    if (!r.settings) return false;
-    return true;
+    r.writer = iges_writer_create();
+    return r.settings && r.writer && inventory_create() == 0;
 }
 
 // Phase "2> CONFIGURATION". Returns 0, or -13 when the settings file cannot be opened.
@@ -57,11 +63,31 @@ int read_configuration(RunState &r) {
     return 0;
 }
 
+// Items not translated are left out of the count of processed entities.
+int processed_entities() {
+    const Inventory *inv = inventory();
+    return (inv ? inv->count : 0) - translation_untranslated();
+}
+
+// Phase "9> POST_ECRITURE": the last output part is closed, then the summary.
+int write_run_summary(RunState &r) {
+    if (next_output_part(0) != 0) return -2;
+    const Settings *s = r.settings;
+    st_fprintf(error_log(), "\n\n> Processed entities    : %d\n", processed_entities());
+    if (!(s->PAR_410 == 1 || s->PAR_404 == 1 || s->DIV_2D == 1)) {
+        st_fprintf(error_log(), "\n> Output file     : %s \n", r.output_name);
+        write_output_inventory();
+    }
+    return 0;
+}
+
 // Phase "4> INIT_LECTURE": the chosen model of the input file and its name.
 int read_model(RunState &r, int model) {
-    char name[80];
-    return init_reading(r.input_name, model, name);
+    char name[CATIA_MODEL_NAME];
+    if (init_reading(r.input_name, model, name) != 0) return -5;
+    return read_model_header(iges_global_parameters()) == 0 ? 0 : -5;
 }
+
 
 }  // namespace
 
@@ -73,7 +99,11 @@ void end_run() {
     RunState &r = state;
     end_progress();
     close_run_files(r);
-    catia_release();
+    catia_end_run();
+    iges_set_colour_table(nullptr);
+    iges_release_global_parameters(iges_global_parameters());
+    if (r.writer) iges_writer_release(r.writer);
+    r.writer = nullptr;
     settings_set_current(nullptr);
     r.settings = nullptr;
     stack_release();
@@ -93,8 +123,19 @@ int run_conversion(const RunRequest &q) {
     r.progress_mode = q.progress_mode;
     for (int i = 0; i < RUN_PROGRESS_CONTROLS; ++i) r.progress_controls[i] = q.progress_controls[i];
     r.host_cancel = q.progress_mode == 0 ? q.host_cancel : nullptr;
-    r.axis_index = q.axis_index;
     r.cancel = 0;
+    // The axis index: execute2 and execute3 load the model's axis-system table first; an
+    // index outside the table is refused rather than read past it.
+    if (q.progress_mode == 0) {
+        unsigned count = 0;
+        int err = 0;
+        _gim3asnum(q.input ? q.input : "", &count, q.model, &err);
+    }
+    if (axis_index_for_run(q.axis_index, &r.axis_index) != 0) {
+        st_fprintf(error_log(), "> index de repere %d hors de la table des reperes (%d)\n", q.axis_index, axis_count());
+        if (q.progress_mode == 0) _gim3asfre();
+        return PLANEX_BAD_AXIS;
+    }
     const bool traced = q.progress_mode == 1;
 
     // Step 2.
@@ -119,6 +160,7 @@ int run_conversion(const RunRequest &q) {
     int result = read_configuration(r);
     if (result != 0) return finish(result);
     if (rename_first_part(r) != 0) return finish(PLANEX_OPEN_FAILED);
+    iges_set_output(&r.output, r.output_name, sizeof r.output_name);
     if (traced) trace_phase("2> CONFIGURATION");
 
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
@@ -130,20 +172,30 @@ int run_conversion(const RunRequest &q) {
 
     // Phase 5: the inventory (stage 0 of the progress).
     if (traced) trace_phase("5> INVENTAIRE");
+    result = build_inventory();
+    if (result != 0) return finish(result == 1 ? PLANEX_CANCELLED : PLANEX_INIT_FAILED);
+    if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
     // Phase 6.
     if (traced) trace_phase("6> POST_LECTURE");
+    link_children();
+    list_inventory();
+    write_dependencies();
 
     // Phase 7.
     if (traced) trace_phase("7> INIT_ECRITURE");
+    iges_init_writing(iges_global_parameters());
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
     // Phase 8.
     if (traced) trace_phase("8> TRAITEMENT FICHIER");
+    reset_translation();
+    if (translate_items() != 0) return finish(PLANEX_TRANSLATE_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
     // Phase 9.
     if (traced) trace_phase("9> POST_ECRITURE");
+    if (write_run_summary(r) != 0) return finish(PLANEX_OPEN_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
     // Phase 10.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "iges/iges_writer.h"
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/format.h"
@@ -26,8 +27,8 @@ int open_run_files(RunState &r) {
     if (!(r.output = st_fopen(r.output_name, "w"))) return -2;
     if (!(r.reading_report = st_fopen(r.reading_report_name, "w"))) return -2;
     if (!(r.writing_report = st_fopen(r.writing_report_name, "w"))) return -2;
-    if (!(r.directory_temp = st_fopen(DIRECTORY_TEMP, "w"))) return -2;
-    if (!(r.parameter_temp = st_fopen(PARAMETER_TEMP, "w"))) return -2;
+    if (!(r.writer->fdir = st_fopen(DIRECTORY_TEMP, "w"))) return -2;
+    if (!(r.writer->fpar = st_fopen(PARAMETER_TEMP, "w"))) return -2;
     set_reading_report(r.reading_report);
     set_writing_report(r.writing_report);
     // Last: what phase 1 itself reports goes to the host's standard error.
@@ -65,9 +66,12 @@ void close_run_files(RunState &r) {
     set_reading_report(nullptr);
     close_file(r.writing_report);
     close_file(r.reading_report);
-    bool temporaries = r.directory_temp || r.parameter_temp;
-    close_file(r.directory_temp);
-    close_file(r.parameter_temp);
+    bool temporaries = false;
+    if (r.writer) {
+        temporaries = r.writer->fdir || r.writer->fpar;
+        close_file(r.writer->fdir);
+        close_file(r.writer->fpar);
+    }
     if (r.error_log_open) close_error_log();
     r.error_log_open = false;
     if (temporaries) {

@@ -5,6 +5,7 @@
 #include "planex.h"
 
 struct Settings;
+struct IgesWriter;
 
 const int RUN_NAME_SIZE = 256;       // names: 255 characters and the terminator
 const int RUN_HOST_NAME_LIMIT = 254;  // longest name a host may hand in
@@ -23,8 +24,6 @@ struct RunState {
     std::FILE *output;
     std::FILE *reading_report;
     std::FILE *writing_report;
-    std::FILE *directory_temp;  // "fdir"
-    std::FILE *parameter_temp;  // "fpar"
     bool error_log_open;
 
     int cancel;  // 0 or 1; set by the progress window's Abort button
@@ -39,6 +38,7 @@ struct RunState {
     int axis_index;
 
     Settings *settings;
+    IgesWriter *writer;  // holds the temporary files "fdir" and "fpar"
 };
 
 RunState &run_state();
