@@ -27,7 +27,7 @@ TranslateRun::TranslateRun() {
 }
 
 TranslateRun::~TranslateRun() {
-    for (std::FILE *f : {output_, fdir_, fpar_, reading_, writing_})
+    for (std::FILE *f : {output_, reading_, writing_})
         if (f) std::fclose(f);
     set_reading_report(nullptr);
     set_writing_report(nullptr);
@@ -68,10 +68,9 @@ int TranslateRun::item_of(Handle h) const {
 
 iges_checker::Result TranslateRun::translate(int *result) {
     IgesWriter *w = iges_writer_create();
-    fdir_ = std::fopen("fdir", "w");
-    fpar_ = std::fopen("fpar", "w");
-    w->fdir = fdir_;
-    w->fpar = fpar_;
+    // The writer owns the section files from here: it reopens them to join a part.
+    w->fdir = std::fopen("fdir", "w");
+    w->fpar = std::fopen("fpar", "w");
     std::snprintf(name_, sizeof name_, "%s", "out.igs");
     output_ = std::fopen(name_, "w");
     iges_set_output(&output_, name_, sizeof name_);
@@ -79,6 +78,11 @@ iges_checker::Result TranslateRun::translate(int *result) {
     int r = translate_items();
     if (result) *result = r;
     next_output_part(0);
+    for (std::FILE **f : {&w->fdir, &w->fpar})
+        if (*f) {
+            std::fclose(*f);
+            *f = nullptr;
+        }
     std::fclose(output_);
     output_ = nullptr;
     iges_checker::Result checked = iges_checker::check_file(dir_.file("out.igs"));

@@ -37,8 +37,6 @@ private:
     test_env::TempDir dir_;
     Settings *settings_ = nullptr;
     std::FILE *output_ = nullptr;
-    std::FILE *fdir_ = nullptr;
-    std::FILE *fpar_ = nullptr;
     std::FILE *reading_ = nullptr;
     std::FILE *writing_ = nullptr;
     char name_[256];
