@@ -41,6 +41,37 @@ TEST(HostOnModule, ListsAndConvertsEveryModelOfAFile) {
     EXPECT_TRUE(test_env::file_exists("B.igs"));
     EXPECT_NE(test_env::read_file("PART_1_A.log").find("> Model : PART 1/A (1)"), std::string::npos);
     EXPECT_NE(test_env::read_file("B.log").find("> Model : B (2)"), std::string::npos);
+    // A sanitizer's report at a worker's exit comes after its result: it shows only here.
+    EXPECT_EQ(test_env::read_file("host.err").find("Sanitizer"), std::string::npos) << test_env::read_file("host.err");
+}
+
+TEST(HostOnModule, ParallelBatchKeepsEachLogToItsModel) {
+    test_env::TempDir dir;
+    std::string inputs;
+    for (int i = 0; i < 20; ++i) {
+        catia_builder::Options o;
+        o.name = "M" + std::to_string(i);
+        catia_builder::Model m(o);
+        m.header().unit = 1.0;
+        m.add_view(1);
+        catia_builder::File f;
+        f.add(m);
+        f.write("f" + std::to_string(i) + ".model");
+        inputs += " f" + std::to_string(i) + ".model";
+    }
+    int status = -1;
+    std::string out = run_host("-q -j 4 -o out/" + inputs, &status);
+    ASSERT_EQ(status, 0) << out << test_env::read_file("host.err");
+    for (int i = 0; i < 20; ++i) {
+        std::string n = std::to_string(i);
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(test_env::file_exists("out/f" + n + "-gi-2d.igs"));
+        std::string log = test_env::read_file("out/f" + n + "-gi-2d.log");
+        size_t input = log.find("> Input file : " + dir.file("f" + n + ".model") + " (");
+        ASSERT_NE(input, std::string::npos) << log;
+        EXPECT_EQ(log.find("> Input file : ", input + 1), std::string::npos) << log;
+        EXPECT_NE(log.find("> Model : M" + n + " (1)"), std::string::npos) << log;
+    }
 }
 
 }  // namespace
