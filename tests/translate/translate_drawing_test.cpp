@@ -228,4 +228,21 @@ TEST(TranslateItems, BlankedTopLevelItemIsPassedOver) {
     EXPECT_EQ(translation_untranslated(), 0);
 }
 
+TEST(TranslateItems, PartTooLargeIsClosedBeforeTheNextItem) {
+    // Every part is over one byte: each translated item begins a new part, so the drawing
+    // is in the second file and the first holds no entity.
+    TranslateRun run;
+    Model m = drafting_model();
+    DraftingBuilder d(m);
+    d.drawing(ViewFrame{}, 1);
+    d.point(1, 1, 1);
+    ASSERT_TRUE(run.open(m));
+    run.settings().TAILLE_MAX = 1;
+    iges_checker::Result last = run.translate();
+    EXPECT_EQ(last.file.of_type(404).size(), 1u);
+    iges_checker::Result first = iges_checker::check_file("out.igs");
+    EXPECT_TRUE(first.ok()) << first.report();
+    EXPECT_EQ(first.file.entities.size(), 0u);
+}
+
 }  // namespace

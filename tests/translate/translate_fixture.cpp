@@ -83,13 +83,15 @@ iges_checker::Result TranslateRun::translate(int *result) {
             std::fclose(*f);
             *f = nullptr;
         }
-    std::fclose(output_);
+    if (output_) std::fclose(output_);
     output_ = nullptr;
-    iges_checker::Result checked = iges_checker::check_file(dir_.file("out.igs"));
+    // The last part: the writer renames the output as it begins parts.
+    const std::string last = dir_.file(name_);
+    iges_checker::Result checked = iges_checker::check_file(last);
     EXPECT_TRUE(checked.ok()) << checked.report();
     // A file without entities is one the reader refuses outright.
     if (!checked.file.entities.empty())
-        for (const std::string &m : iges_checker::occt_fail_messages(dir_.file("out.igs")))
+        for (const std::string &m : iges_checker::occt_fail_messages(last))
             ADD_FAILURE() << "Open CASCADE: " << m;
     return checked;
 }

@@ -26,8 +26,9 @@ public:
     int number(catia_builder::Handle h) const { return numbers_.at(static_cast<std::size_t>(h)); }
     // The inventory index of the item of an element (-1 when it has none).
     int item_of(catia_builder::Handle h) const;
-    // Starts the output, runs the translation phase, closes the part and checks the file with
-    // the structure checker and Open CASCADE. *result gets translate_items' result.
+    // Starts the output "out.igs", runs the translation phase, closes the part and checks the
+    // last part written with the structure checker and Open CASCADE. *result gets
+    // translate_items' result.
     iges_checker::Result translate(int *result = nullptr);
     // The reports as written so far.
     std::string reading_report();
