@@ -62,6 +62,7 @@ std::vector<UiMessageRecord> script_messages;
 std::deque<int> script_answers;
 int script_abort_after = -1;
 int progress_created = 0;
+std::vector<std::string> progress_list;
 
 void check_abort(UiHandle h) {
     auto it = progress_windows.find(h);
@@ -175,11 +176,17 @@ void ui_progress_window_command(UiHandle window, int command) {
 
 void ui_progress_window_destroy(UiHandle window) { progress_windows.erase(window); }
 
+void ui_progress_window_list_add(UiHandle window, const char *text) {
+    if (progress_windows.find(window) == progress_windows.end()) return;
+    progress_list.push_back(text ? text : "");
+}
+
 void ui_script_reset() {
     script_messages.clear();
     script_answers.clear();
     script_abort_after = -1;
     progress_created = 0;
+    progress_list.clear();
 }
 
 std::vector<UiMessageRecord> ui_script_messages() { return script_messages; }
@@ -187,3 +194,4 @@ void ui_script_queue_answer(int answer) { script_answers.push_back(answer); }
 void ui_script_abort_progress_after(int commands) { script_abort_after = commands; }
 int ui_script_progress_windows_created() { return progress_created; }
 int ui_script_progress_windows_open() { return static_cast<int>(progress_windows.size()); }
+std::vector<std::string> ui_script_progress_list() { return progress_list; }

@@ -48,6 +48,8 @@ typedef void (*UiAbortCallback)(void *user);
 UiHandle ui_progress_window_create(UiHandle owner, UiAbortCallback on_abort, void *user);
 void ui_progress_window_command(UiHandle window, int command);
 void ui_progress_window_destroy(UiHandle window);
+// Adds a line to the progress window's list box (what was left out of the conversion).
+void ui_progress_window_list_add(UiHandle window, const char *text);
 
 // ---- script backend (tests) ----
 struct UiMessageRecord {
@@ -68,3 +70,5 @@ void ui_script_abort_progress_after(int commands);
 // How many progress windows were created, and how many are open now.
 int ui_script_progress_windows_created();
 int ui_script_progress_windows_open();
+// Every line added to a progress window's list box since the last reset, in order.
+std::vector<std::string> ui_script_progress_list();

@@ -263,6 +263,9 @@ int translate_items() {
         if (item->type != DRAWING_TYPE) {
             if (std::FILE *report = reading_report())
                 st_fprintf(report, "\ntraitement data : entite %d de type %d non traitee", j, item->type);
+            char line[48];
+            st_sprintf(line, "Entity type %d  not process ", item->type);
+            progress_list_line(line);
             count_untranslated();
             continue;
         }

@@ -115,6 +115,12 @@ void write_suppressed_view(View *view, double ox, double oy) {
 }  // namespace
 
 int iges_view_number() { return view_number; }
+void iges_begin_run() {
+    // A host may keep the module loaded between runs: the latch holds for one run's
+    // drawings, else every later run of the module would write an empty file.
+    views_suppressed_latch = 0;
+}
+
 void iges_reset_drawing_state() {
     view_number = 0;
     views_suppressed_latch = 0;

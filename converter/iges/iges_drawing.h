@@ -44,4 +44,6 @@ void transform_entity_basic(const CartesianTransformationOperator3d *t, EntityRe
 // The view number counter and the views-suppressed latch live as long as the module; tests
 // that need a fresh module state set them back.
 int iges_view_number();
+// At the start of a run: the views-suppressed latch is cleared (the view number keeps counting).
+void iges_begin_run();
 void iges_reset_drawing_state();

@@ -53,3 +53,8 @@ void end_progress() {
     r.progress_window = 0;
     r.progress_stage = -1;
 }
+
+void progress_list_line(const char *text) {
+    RunState &r = run_state();
+    if (r.progress_mode == 1 && r.progress_window) ui_progress_window_list_add(r.progress_window, text);
+}

@@ -9,3 +9,5 @@ void begin_progress_stage();
 int report_progress(int total, int done);
 // Closes the progress window and sets the stage back to -1.
 void end_progress();
+// Adds a line to the progress window's list box (mode 1); hosts' controls have none.
+void progress_list_line(const char *text);

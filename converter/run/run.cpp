@@ -11,6 +11,7 @@
 #include "catia/catia_model.h"
 #include "catia/inventory.h"
 #include "catia/translate.h"
+#include "iges/iges_drawing.h"
 #include "iges/iges_global.h"
 #include "iges/iges_writer.h"
 #include "platform/ui.h"
@@ -25,7 +26,13 @@
 
 namespace {
 
-RunState state;
+// No stage has begun in a freshly loaded module.
+RunState initial_state() {
+    RunState r{};
+    r.progress_stage = -1;
+    return r;
+}
+RunState state = initial_state();
 
 // Copies a host's name; refuses a null name or one longer than a host may hand in, rather
 // than cutting it into the name of another file.
@@ -50,6 +57,7 @@ bool initialise(RunState &r) {
     stack_init();
     r.settings = settings_create();
     r.writer = iges_writer_create();
+    iges_begin_run();
     return r.settings && r.writer && inventory_create() == 0;
 }
 
