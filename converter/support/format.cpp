@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::size_t SPEC_LIMIT = 11;          // characters of one conversion specification
+const std::size_t SPEC_LIMIT = 11;          // characters between a "%" and its letter
 const std::size_t FILE_CONVERSION = 251;    // characters of one conversion in st_fprintf
 const std::size_t FILE_OUTPUT = 987;        // characters of one st_fprintf call
 
@@ -103,7 +103,7 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
             continue;
         }
         ++p;
-        // The specification: everything up to the first letter. Width or precision taken from
+        // Flags, width and precision: everything up to the first letter. Width or precision taken from
         // the arguments ('*') or by position ('$') has no place here and is dropped.
         char spec[SPEC_LIMIT + 1];
         std::size_t spec_len = 0;
