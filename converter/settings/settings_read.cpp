@@ -402,8 +402,9 @@ void read_char_map(Settings *s, std::FILE *file, const SectionDef &) {
     if (!map) return;
     int stored = 0;
     char key[SETTINGS_LINE_SIZE], value[SETTINGS_LINE_SIZE];
-    for (int i = 0; i < n && read_key_value(file, key, value); ++i) {
-        // Only "@x=y" lines map a character; anything else in the section is skipped.
+    while (stored < n && read_key_value(file, key, value)) {
+        // Only "@x=y" lines map a character; anything else in the section is skipped, so it
+        // takes the place of no mapping.
         if (key[0] != '@' || key[1] == '\0') continue;
         map[stored].from = static_cast<unsigned char>(key[1]);
         map[stored].to = static_cast<unsigned char>(value[0]);
@@ -414,10 +415,11 @@ void read_char_map(Settings *s, std::FILE *file, const SectionDef &) {
 }
 
 // The next comma-separated field of a table line: only digits (and "." for a real) are kept,
-// so signs and exponents are dropped. Moves `p` past the field and its comma.
-void next_table_field(const char *&p, char *out, std::size_t size, bool real) {
+// so signs and exponents are dropped. The last field of a line runs to the end of its text;
+// the others end at their comma. Moves `p` past the field and its comma.
+void next_table_field(const char *&p, char *out, std::size_t size, bool real, bool last) {
     std::size_t n = 0;
-    while (*p && *p != ',') {
+    while (*p && (last || *p != ',')) {
         char c = *p++;
         if (((c >= '0' && c <= '9') || (real && c == '.')) && n < size - 1) out[n++] = c;
     }
@@ -425,15 +427,15 @@ void next_table_field(const char *&p, char *out, std::size_t size, bool real) {
     out[n] = '\0';
 }
 
-int table_int(const char *&p) {
+int table_int(const char *&p, bool last = false) {
     char f[16];
-    next_table_field(p, f, sizeof f, false);
+    next_table_field(p, f, sizeof f, false, last);
     return to_int(f);
 }
 
-double table_real(const char *&p) {
+double table_real(const char *&p, bool last = false) {
     char f[SETTINGS_LINE_SIZE];
-    next_table_field(p, f, sizeof f, true);
+    next_table_field(p, f, sizeof f, true, last);
     return to_real(f);
 }
 
@@ -447,7 +449,7 @@ void read_hatch_table(Settings *s, std::FILE *file, const SectionDef &) {
         e.pattern = table_int(p);
         e.angle = table_real(p);
         e.line_code = table_int(p);
-        e.spacing = table_real(p);
+        e.spacing = table_real(p, true);
     }
 }
 
@@ -461,7 +463,7 @@ void read_graphism_table(Settings *s, std::FILE *file, const SectionDef &) {
         e.code = table_int(p);
         e.r1 = static_cast<float>(table_real(p));
         e.r2 = static_cast<float>(table_real(p));
-        e.r3 = static_cast<float>(table_real(p));
+        e.r3 = static_cast<float>(table_real(p, true));
     }
 }
 
@@ -469,7 +471,7 @@ void read_colour_map(Settings *s, std::FILE *file, const SectionDef &) {
     char key[SETTINGS_LINE_SIZE], value[SETTINGS_LINE_SIZE];
     if (!read_key_value(file, key, value)) return;
     const char *p = key;
-    for (int i = 0; i < SETTINGS_FILE_COLOURS; ++i) s->colour_map[i] = table_int(p);
+    for (int i = 0; i < SETTINGS_FILE_COLOURS; ++i) s->colour_map[i] = table_int(p, i == SETTINGS_FILE_COLOURS - 1);
 }
 
 #define KEYS(table) table, static_cast<int>(sizeof(table) / sizeof(table[0])), 0, 0

@@ -3,6 +3,7 @@
 // formatted into a bounded buffer and written at once.
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -129,20 +130,30 @@ const T &field(const Settings *s, std::size_t offset) {
 void put(std::FILE *file, const char *line) { std::fputs(line, file); }
 
 // KEY=value of a real, in fixed notation with six decimals, or with as many more as the value
-// needs to read back unchanged (0.0000001 would otherwise be saved as 0.000000).
+// needs to read back unchanged (0.0000001 would otherwise be saved as 0.000000). A value that
+// fixed notation cannot give back within the reader's line (1e-300, 1e300) is written in the
+// shortest exponent form that reads back, so the line is never cut.
 void write_real(std::FILE *file, const char *key, double value) {
+    const std::size_t key_length = std::strlen(key) + 1;  // the key and "="
+    const std::size_t room = SETTINGS_LINE_SIZE - 2 > key_length ? SETTINGS_LINE_SIZE - 2 - key_length : 1;
     char number[LINE];
     char format[16];
-    std::size_t room = LINE - std::strlen(key) - 3;  // "=", the line end, the terminator
     st_sprintf(number, "%lf", value);
-    if (std::isfinite(value)) {
+    if (std::isfinite(value) && (std::strtod(number, nullptr) != value || std::strlen(number) > room)) {
         char wider[LINE];
-        for (int decimals = 7; std::strtod(number, nullptr) != value; ++decimals) {
-            st_sprintf(format, "%%.%dlf", decimals);
+        bool found = false;
+        for (int decimals = 7; !found; ++decimals) {
+            std::snprintf(format, sizeof format, "%%.%dlf", decimals);
             st_sprintf(wider, format, value);
             if (std::strlen(wider) > room) break;
-            std::memcpy(number, wider, sizeof number);
+            found = std::strtod(wider, nullptr) == value;
         }
+        for (int digits = 1; !found && digits <= 17; ++digits) {
+            std::snprintf(format, sizeof format, "%%.%dlg", digits);
+            st_sprintf(wider, format, value);
+            found = std::strtod(wider, nullptr) == value;
+        }
+        if (found) std::memcpy(number, wider, sizeof number);
     }
     char line[LINE];
     st_sprintf(line, "%s=%s%c", key, number, '\n');
@@ -215,10 +226,15 @@ void write_row(std::FILE *file, const Settings *s, const Row &r) {
         st_sprintf(line, "%s=%d%c", r.name, field<int>(s, r.offset), '\n');
         put(file, line);
         break;
-    case ROW_LONG:
-        st_sprintf(line, "%s=%ld%c", r.name, field<long>(s, r.offset), '\n');
+    case ROW_LONG: {
+        // The module's formatter takes "%ld" as a 4-byte int; a long is made into text first,
+        // so a size above 2147483647 is not saved wrapped.
+        char number[24];
+        std::snprintf(number, sizeof number, "%ld", field<long>(s, r.offset));
+        st_sprintf(line, "%s=%s%c", r.name, static_cast<const char *>(number), '\n');
         put(file, line);
         break;
+    }
     case ROW_REAL:
         write_real(file, r.name, field<double>(s, r.offset));
         break;

@@ -60,6 +60,13 @@ const ReadCase READ_CASES[] = {
          set_hatch(e.hatch_table[3], 4, 0.5, 1, 2.5);
          set_hatch(e.hatch_table[5], 6, 0.25, 12, 3.0);
      }},
+    {"the last field of a table line runs to the end of its text",
+     "[HACHURE CATIA]\n2,5,0.5,1,2.5,7\n[CORRES COULEUR CATIA]\n8,7,6,5,4,3,2,1\n",
+     [](Settings &e) {
+         set_hatch(e.hatch_table[2], 5, 0.5, 1, 2.57);
+         for (int i = 0; i < 6; ++i) e.colour_map[i] = 8 - i;
+         e.colour_map[6] = 21;
+     }},
     {"graphism lines", "[GRAPHISM TEXT CATIA]\n4,-7,1.5,2.5,0.5\n19,2,1,2,3\n",
      [](Settings &e) {
          e.graphism_table[4] = GraphismEntry{7, 1.5f, 2.5f, 0.5f};
@@ -120,7 +127,7 @@ TEST_F(SettingsTest, IntegerListsSpanLinesAndKeepTheirTrailingItem) {
 
 TEST_F(SettingsTest, MedusaTypesCharacterMapAndDxfColours) {
     read("[FILTRAGE TYPES MEDUSA]\nAB$1,LONGNAME,\nx-y%\n"
-         "[TRANSFORMATION CARACTERE]\n@\xe9=e\n@a=b # comment\n[ECRITURE DXF]\nMAX_COULEUR=2\n1,2,3=4\n-5,6,7=8\nCOULEUR=1\n");
+         "[TRANSFORMATION CARACTERE]\nNOTE=1\n@\xe9=e\n@a=b # comment\n[ECRITURE DXF]\nMAX_COULEUR=2\n1,2,3=4\n-5,6,7=8\nCOULEUR=1\n");
     ASSERT_EQ(s->medusa_type_count, 3);
     EXPECT_STREQ(s->medusa_types[0], "AB$1");
     EXPECT_STREQ(s->medusa_types[1], "LONGN");

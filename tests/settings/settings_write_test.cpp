@@ -55,6 +55,9 @@ TEST_F(SettingsTest, RealsReadBackAsWritten) {
         {1.0 / 3.0, "TAILLE_SYMBOL=0.3333333333333333\n"},
         {-0.125, "TAILLE_SYMBOL=-0.125000\n"},
         {123456.0000005, "TAILLE_SYMBOL=123456.0000005\n"},
+        // Too long in fixed notation for a line of the reader.
+        {1e300, "TAILLE_SYMBOL=1e+300\n"},
+        {-1.25e-300, "TAILLE_SYMBOL=-1.25e-300\n"},
     };
     for (const auto &c : cases) {
         s->TAILLE_SYMBOL = c.value;
@@ -64,6 +67,14 @@ TEST_F(SettingsTest, RealsReadBackAsWritten) {
         read(out, defaults);
         EXPECT_EQ(defaults->TAILLE_SYMBOL, c.value) << c.line;
     }
+}
+
+TEST_F(SettingsTest, SizesAboveTheIntRangeReadBackAsWritten) {
+    s->TAILLE_MAX = 5000000000L;
+    const std::string out = written(s);
+    EXPECT_NE(out.find("\nTAILLE_MAX=5000000000\n"), std::string::npos);
+    read(out, defaults);
+    EXPECT_EQ(defaults->TAILLE_MAX, 5000000000L);
 }
 
 TEST_F(SettingsTest, LongListsAreWrittenOnSeveralLines) {
