@@ -73,7 +73,7 @@ TEST_F(SettingsTest, LongLinesAreCutAndReported) {
     EXPECT_EQ(std::string(s->UNITS), std::string(11, 'M'));
     ASSERT_NE(s->FICHIER_CODE_DAT, nullptr);
     EXPECT_EQ(std::string(s->FICHIER_CODE_DAT), std::string(78 - 17, 'p'));  // a line holds 78 characters
-    // Every section lookup passes the lines again; each pass reports them.
+    // A cut line is reported when the section that holds it is read.
     EXPECT_NE(log.find("> ligne du config trop grande : \n>UNITS=MMMM"), std::string::npos);
 }
 
