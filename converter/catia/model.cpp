@@ -299,6 +299,9 @@ int view_after(int from, int *found, int *end, int *steps) {
     *end = 0;
     if (!m->read || m->view_start < 0) return CATIA_NO_DRAFTING;
     if (from == 0) {
+        // a drafting marker whose next names no element (0 among them) heads no ring: a 0
+        // handed back as a view would restart a walk forever
+        if (!entry_of(m->view_start)) return CATIA_BROKEN_RING;
         *found = m->view_start;
         return 0;
     }

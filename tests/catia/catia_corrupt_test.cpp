@@ -2,7 +2,9 @@
 // every operation over what was read stays inside its buffers and ends.
 #include <functional>
 
+#include "catia/inventory.h"
 #include "catia_fixture.h"
+#include "settings/settings.h"
 #include "support/pool.h"
 
 namespace {
@@ -59,6 +61,18 @@ void probe_everything() {
     model_information(&info);
     double t;
     pen_thickness(1, &t);
+
+    // the inventory over whatever was read
+    Settings *settings = settings_create();
+    ASSERT_NE(settings, nullptr);
+    settings_defaults(settings);
+    settings_set_current(settings);
+    ASSERT_EQ(inventory_create(), 0);
+    build_inventory();
+    link_children();
+    release_inventory();
+    settings_set_current(nullptr);
+    settings_free(settings);
 }
 
 // A whole walk over the active elements: its error (0 when it ended).
@@ -73,6 +87,16 @@ int walk_error() {
     return 1;  // never ended: a fault
 }
 
+// The view walk refuses a view-ring start that is no element, alone and as a walk.
+void views_broken(const Base &, const cb::ModelPlace &) {
+    int found = -1, end = -1;
+    EXPECT_EQ(next_view(0, &found, &end), CATIA_BROKEN_RING);
+    EXPECT_EQ(found, 0);
+    CatiaWalk w;
+    walk_views(&w);
+    EXPECT_EQ(walk_next(&w, &found, &end), CATIA_BROKEN_RING);
+}
+
 struct Corrupt {
     const char *what;
     std::function<void(Base &)> damage;                                // before building
@@ -81,6 +105,9 @@ struct Corrupt {
     int read;  // expected read error when the scan finds the model
     std::function<void(const Base &, const cb::ModelPlace &)> check;
 };
+
+// Failures name the damage, not the bytes of the case.
+void PrintTo(const Corrupt &c, std::ostream *os) { *os << c.what; }
 
 int number(const cb::ModelPlace &p, cb::Handle h) { return p.built.numbers.at(static_cast<std::size_t>(h)); }
 
@@ -176,7 +203,12 @@ const Corrupt cases[] = {
     {"holder's neighbour missing", [](Base &b) { b.model.element(b.model.holder()).prev_override = 9999; }, nullptr,
      1, CATIA_BROKEN_RING, nullptr},
     {"drafting ring leading to no element",
-     [](Base &b) { b.model.element(b.model.ring33()).next_override = 9999; }, nullptr, 1, 0,
+     [](Base &b) { b.model.element(b.model.ring33()).next_override = 9999; }, nullptr, 1, 0, views_broken},
+    // element 0 as the view-ring start once made the view walk start over for ever
+    {"drafting ring leading to element 0", [](Base &b) { b.model.element(b.model.ring33()).next_override = 0; },
+     nullptr, 1, 0, views_broken},
+    {"drafting ring leading to a view whose ring is broken",
+     [](Base &b) { b.model.element(b.view).next_override = 9999; }, nullptr, 1, 0,
      [](const Base &, const cb::ModelPlace &) {
          int found, end;
          ASSERT_EQ(next_view(0, &found, &end), 0);
