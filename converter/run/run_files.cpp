@@ -47,6 +47,12 @@ int rename_first_part(RunState &r) {
     if (!s || !(s->PAR_410 == 1 || s->PAR_404 == 1 || s->DIV_2D == 1)) return 0;
     std::size_t len = std::strlen(r.output_name);
     if (len < 4) return 0;  // too short to lose an extension: the name stays
+    // "-1.igs" is two characters longer than the extension it replaces: a name that would no
+    // longer fit is refused rather than cut into the name of another file.
+    if (len - 4 + 6 >= sizeof r.output_name) {
+        st_fprintf(error_log(), "> nom de fichier trop long : %s\n", r.output_name);
+        return -2;
+    }
     char renamed[RUN_NAME_SIZE];
     st_sprintf(renamed, "%s", r.output_name);
     renamed[len - 4] = '\0';

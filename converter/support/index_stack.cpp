@@ -6,6 +6,7 @@
 // value popped, the top) is the same as if the entries moved down one by one.
 #include "support/index_stack.h"
 
+#include <climits>
 #include <cstring>
 
 #include "support/errors.h"
@@ -57,6 +58,7 @@ bool ensure_room() {
     if (physical_end < physical_capacity) return true;
     if (physical_end - count >= physical_capacity / 2) compact();
     if (physical_end < physical_capacity) return true;
+    if (physical_capacity > INT_MAX / 2) return false;  // counts are ints
     int grown = physical_capacity < 20 ? 20 : physical_capacity * 2;
     int *fresh = static_cast<int *>(data ? st_realloc(data, sizeof(int) * std::size_t(grown))
                                          : st_malloc(sizeof(int) * std::size_t(grown)));
@@ -68,6 +70,7 @@ bool ensure_room() {
 
 bool ensure_frame_room() {
     if (depth + 1 < frame_capacity) return true;
+    if (frame_capacity > INT_MAX / 2) return false;
     int grown = frame_capacity < 8 ? 8 : frame_capacity * 2;
     Frame *fresh = static_cast<Frame *>(frames ? st_realloc(frames, sizeof(Frame) * std::size_t(grown))
                                                : st_malloc(sizeof(Frame) * std::size_t(grown)));

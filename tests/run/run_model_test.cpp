@@ -98,6 +98,32 @@ TEST_F(RunModelTest, ConvertedRunLeavesItsReports) {
     EXPECT_NE(iges.find("S      1G"), std::string::npos);
 }
 
+TEST_F(RunModelTest, OnePartPerViewRenamesTheFirstPart) {
+    // The same settings with PAR_410 = 1: the drawing's further view and its own view go to
+    // plan-1.igs and plann2.igs, and the host's name is not left behind as an empty file.
+    std::string text = read_file(settings_);
+    const std::string key = "\nPAR_410=0";
+    std::size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, key.size(), "\nPAR_410=1");
+    test_env::write_file("split.vnt", text);
+    ASSERT_EQ(execute_("plan.model", "plan.igs", "split.vnt", 0, 1), PLANEX_CONVERTED);
+    EXPECT_FALSE(file_exists("plan.igs"));
+    EXPECT_NE(read_file("plan-1.igs").find("S      1G"), std::string::npos);
+    EXPECT_NE(read_file("plann2.igs").find("S      1G"), std::string::npos);
+    EXPECT_FALSE(file_exists("plann3.igs"));
+    std::string log = read_file("STDERR.VNT");
+    EXPECT_NE(log.find("\n> Output file           : plan-1.igs ("), std::string::npos) << log;
+    // Split output has no final "Output file" line.
+    EXPECT_EQ(log.find("\n> Output file     :"), std::string::npos) << log;
+
+    // A host name of 254 characters has no room for "-1.igs": refused, not cut.
+    const std::string stem(250, 'p');
+    EXPECT_EQ(execute_("plan.model", (stem + ".igs").c_str(), "split.vnt", 0, 1), PLANEX_OPEN_FAILED);
+    EXPECT_FALSE(file_exists(stem + "-1.ig"));
+    EXPECT_NE(read_file("STDERR.VNT").find("> nom de fichier trop long : " + stem), std::string::npos);
+}
+
 TEST_F(RunModelTest, ModelNumberBeyondTheFile) {
     EXPECT_EQ(execute_("plan.model", "plan.igs", settings_.c_str(), 0, 2), PLANEX_READ_FAILED);
     std::string log = read_file("STDERR.VNT");

@@ -1,6 +1,9 @@
 // The index stack: frames as queues, growth, underflow.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "platform/ui.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -72,6 +75,57 @@ TEST_F(IndexStackTest, LargeFrameDrainsInOrder) {
     for (int i = 0; i < 200000; ++i) stack_push(i);
     for (int i = 0; i < 200000; ++i) ASSERT_EQ(stack_pop(), i);
     EXPECT_EQ(stack_pop(), -1);
+}
+
+// The stack as described, entries moving down on every pop: random sequences of pushes,
+// frames, pops and resets must give the same values, counts, bases and tops.
+struct PlainStack {
+    std::vector<int> v;
+    int base = 0;
+    void push(int x) { v.push_back(x); }
+    void open_frame() {
+        push(base);
+        base = static_cast<int>(v.size());
+    }
+    int pop() {
+        int value = v[static_cast<std::size_t>(base)];
+        v.erase(v.begin() + base);
+        if (!v.empty() && static_cast<int>(v.size()) == base) {
+            base = v.back();
+            v.pop_back();
+        }
+        return value;
+    }
+};
+
+TEST_F(IndexStackTest, BehavesAsEntriesMovingDownOnEveryPop) {
+    for (unsigned seed = 0; seed < 300; ++seed) {
+        stack_reset();
+        PlainStack plain;
+        std::mt19937 rng(seed);
+        for (int op = 0; op < 400; ++op) {
+            unsigned what = rng() % 20;
+            if (what < 8) {
+                int x = static_cast<int>(rng() % 1000);
+                plain.push(x);
+                ASSERT_EQ(stack_push(x), static_cast<int>(plain.v.size())) << "seed " << seed;
+            } else if (what < 10) {
+                stack_open_frame();
+                plain.open_frame();
+            } else if (what == 10) {
+                stack_reset();
+                plain = PlainStack();
+            } else if (!plain.v.empty() && static_cast<int>(plain.v.size()) != plain.base) {
+                ASSERT_EQ(stack_pop(), plain.pop()) << "seed " << seed << " op " << op;
+            }
+            ASSERT_EQ(stack_count(), static_cast<int>(plain.v.size())) << "seed " << seed << " op " << op;
+            ASSERT_EQ(stack_frame_base(), plain.base) << "seed " << seed << " op " << op;
+            if (!plain.v.empty()) {
+                ASSERT_EQ(stack_top(), plain.v.back()) << "seed " << seed << " op " << op;
+            }
+        }
+    }
+    EXPECT_TRUE(ui_script_messages().empty());
 }
 
 TEST_F(IndexStackTest, UnderflowReportsAndKeepsTheStackValid) {

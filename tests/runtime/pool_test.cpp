@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -69,6 +70,53 @@ TEST_F(PoolTest, ReleaseInAnyOrderMergesBackIntoOneBlock) {
     void *again = pool_alloc((s.system_units - 1) * 8);
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(pool_stats().system_blocks, full.system_blocks);
+}
+
+TEST_F(PoolTest, InterleavedUseNeverOverlapsAndGivesEverythingBack) {
+    // Each live block holds its own byte; allocations, releases and resizes in random order
+    // (now and then one above a system block) must never touch another block's bytes.
+    struct Live {
+        unsigned char *p;
+        std::size_t n;
+        unsigned char tag;
+    };
+    auto intact = [](const Live &b) { return std::all_of(b.p, b.p + b.n, [&](unsigned char c) { return c == b.tag; }); };
+    std::mt19937 rng(11);
+    std::vector<Live> live;
+    for (int op = 0; op < 6000; ++op) {
+        unsigned what = rng() % 10;
+        if (what < 5 || live.empty()) {
+            std::size_t n = rng() % 50 == 0 ? 400000 + rng() % 200000 : 1 + rng() % 200;
+            unsigned char *p = static_cast<unsigned char *>(pool_alloc(n));
+            ASSERT_NE(p, nullptr);
+            Live b{p, n, static_cast<unsigned char>(rng())};
+            std::memset(p, b.tag, n);
+            live.push_back(b);
+            continue;
+        }
+        std::size_t k = rng() % live.size();
+        ASSERT_TRUE(intact(live[k])) << "op " << op;
+        if (what < 8) {
+            pool_free(live[k].p);
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+        } else {
+            std::size_t n = 1 + rng() % 300;
+            unsigned char *q = static_cast<unsigned char *>(pool_resize(live[k].p, n));
+            ASSERT_NE(q, nullptr);
+            live[k].p = q;
+            live[k].n = std::min(n, live[k].n);
+            ASSERT_TRUE(intact(live[k])) << "op " << op;
+            std::memset(q, live[k].tag, n);
+            live[k].n = n;
+        }
+    }
+    for (const Live &b : live) {
+        ASSERT_TRUE(intact(b));
+        pool_free(b.p);
+    }
+    PoolStats s = pool_stats();
+    EXPECT_TRUE(s.consistent);
+    EXPECT_EQ(s.free_units, s.system_units);
 }
 
 TEST_F(PoolTest, ResizeKeepsTheBytesAndFailureLeavesTheOldBlock) {
