@@ -116,7 +116,9 @@ void fill_header(int number, EntityHeader *h) {
     if (s && colour >= 0 && colour < SETTINGS_COLOUR_ENTRIES) colour = s->colour_map[colour];
 
     double thickness = 0.0;
-    if (pen_thickness(pen_weight, &thickness) != 0 || thickness < 0.0 || thickness > THICKNESS_MAX) thickness = 0.0;
+    // Written so that a thickness that is not a number (the file's bytes) counts as none too.
+    if (pen_thickness(pen_weight, &thickness) != 0 || !(thickness >= 0.0 && thickness <= THICKNESS_MAX))
+        thickness = 0.0;
 
     h->line_font = line_font_of(line_type);
     h->colour = colour;

@@ -28,6 +28,7 @@ int open_run_files(RunState &r) {
     if (!(r.reading_report = st_fopen(r.reading_report_name, "w"))) return -2;
     if (!(r.writing_report = st_fopen(r.writing_report_name, "w"))) return -2;
     if (!(r.writer->fdir = st_fopen(DIRECTORY_TEMP, "w"))) return -2;
+    r.temporaries_created = true;
     if (!(r.writer->fpar = st_fopen(PARAMETER_TEMP, "w"))) return -2;
     set_reading_report(r.reading_report);
     set_writing_report(r.writing_report);
@@ -72,16 +73,16 @@ void close_run_files(RunState &r) {
     set_reading_report(nullptr);
     close_file(r.writing_report);
     close_file(r.reading_report);
-    bool temporaries = false;
     if (r.writer) {
-        temporaries = r.writer->fdir || r.writer->fpar;
         close_file(r.writer->fdir);
         close_file(r.writer->fpar);
     }
     if (r.error_log_open) close_error_log();
     r.error_log_open = false;
-    if (temporaries) {
+    // Whether or not they are still open: a part that could not be begun closed them.
+    if (r.temporaries_created) {
         std::remove(PARAMETER_TEMP);
         std::remove(DIRECTORY_TEMP);
     }
+    r.temporaries_created = false;
 }

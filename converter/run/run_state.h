@@ -25,6 +25,7 @@ struct RunState {
     std::FILE *reading_report;
     std::FILE *writing_report;
     bool error_log_open;
+    bool temporaries_created;  // "fdir"/"fpar" made by this run: deleted at its end
 
     int cancel;  // 0 or 1; set by the progress window's Abort button
 

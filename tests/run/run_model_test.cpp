@@ -1,7 +1,9 @@
 // Whole runs on builder-made models through the module's exports: the reports, the axis
 // index, a cancel during the inventory, and a second run in the same loaded module.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "catia_builder/drafting_elements.h"
@@ -116,6 +118,14 @@ TEST_F(RunModelTest, OnePartPerViewRenamesTheFirstPart) {
     EXPECT_NE(log.find("\n> Output file           : plan-1.igs ("), std::string::npos) << log;
     // Split output has no final "Output file" line.
     EXPECT_EQ(log.find("\n> Output file     :"), std::string::npos) << log;
+
+    // A further part that cannot be opened fails the run, and the section files still go.
+    ASSERT_EQ(std::remove("plann2.igs"), 0);
+    ASSERT_EQ(mkdir("plann2.igs", 0755), 0);
+    EXPECT_EQ(execute_("plan.model", "plan.igs", "split.vnt", 0, 1), PLANEX_TRANSLATE_FAILED);
+    EXPECT_NE(read_file("STDERR.VNT").find("partie de sortie 2 impossible a ouvrir"), std::string::npos);
+    EXPECT_FALSE(file_exists("fdir"));
+    EXPECT_FALSE(file_exists("fpar"));
 
     // A host name of 254 characters has no room for "-1.igs": refused, not cut.
     const std::string stem(250, 'p');

@@ -56,17 +56,33 @@ TEST(FillHeader, AttributeBytesBecomeTheHeader) {
     }
 }
 
-TEST(FillHeader, NoPenTableGivesNoThickness) {
-    TranslateRun run;
-    Model m;  // no settings element
-    DraftingBuilder d(m);
-    d.drawing(ViewFrame{}, 1);
-    Handle p = d.point(1, 0, 0, Attributes{0, false, 0, 4, 1, ""});
-    ASSERT_TRUE(run.open(m));
-    EntityHeader h;
-    init_entity_header(&h);
-    fill_header(run.number(p), &h);
-    EXPECT_EQ(h.line_weight, 0);
+TEST(FillHeader, ThicknessOutsideItsRangeCountsAsNone) {
+    // Pens of the file's table: not a number, above 100, below 0, then 100 itself.
+    const std::array<double, 6> pens{std::nan(""), 150.0, -1.0, 100.0, 0.5, 0.6};
+    struct Case { bool pen_table; int pen_weight; int line_weight; const char *what; } cases[] = {
+        {false, 4, 0, "no pen table"},
+        {true, 1, 0, "not a number"},
+        {true, 2, 0, "above 100"},
+        {true, 3, 0, "below 0"},
+        {true, 4, 100000, "100"},
+    };
+    for (const Case &c : cases) {
+        TranslateRun run;
+        Model m;
+        if (c.pen_table) {
+            SettingsElement s;
+            s.pens = pens;
+            m.add_settings(s);
+        }
+        DraftingBuilder d(m);
+        d.drawing(ViewFrame{}, 1);
+        Handle p = d.point(1, 0, 0, Attributes{0, false, 0, c.pen_weight, 1, ""});
+        ASSERT_TRUE(run.open(m)) << c.what;
+        EntityHeader h;
+        init_entity_header(&h);
+        fill_header(run.number(p), &h);
+        EXPECT_EQ(h.line_weight, c.line_weight) << c.what;
+    }
 }
 
 struct FilterCase {
