@@ -89,7 +89,7 @@ const Row ROWS[] = {
     {262, 262, VST | PROP_A1, nullptr, nullptr},        // group (308 or 402)
     {813, 813, TA1, &Settings::MAT_RAD, nullptr},       // annotation_curve_occurrence (106)
     {816, 816, TA1, &Settings::MAT_DIAM, nullptr},      // terminator_symbol (214)
-    {846, 846, VSTA | PROP_A1, nullptr, nullptr},       // annotation_fill_area_occurrence (230)
+    {846, 846, VST | PROP_A1, nullptr, nullptr},        // annotation_fill_area_occurrence (230)
     {852, 852, TA1, &Settings::MAT_ANG, nullptr},       // angular_dimension (202)
     {853, 853, TA1, &Settings::MAT_ANG, nullptr},       // leader directed callout (210)
     {854, 854, TA1, &Settings::MAT_DIAM, nullptr},      // diameter_dimension (206)

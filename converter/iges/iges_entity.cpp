@@ -1,6 +1,7 @@
 // One entity's way into the file: the attribute rules of begin_entity (colour definitions
 // written on first use, views, subordinate switch, weights, labels and the site options),
 // the Parameter Data packing, the two Directory Entry records, and the colour helpers.
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
@@ -55,6 +56,17 @@ int resolve_colour(int colour) {
     return entry->pointer;
 }
 
+// Line weight: the integer part of WEIGHT times the record's weight. Both come from files,
+// so the product is taken in reals and held to what the 8-column field can show (a real
+// out of the int range must never be converted).
+int weighted_line_weight(double weight, int line_weight) {
+    double value = std::trunc(weight) * line_weight;
+    if (!(value == value)) return 0;
+    if (value > 99999999.0) return 99999999;
+    if (value < -9999999.0) return -9999999;
+    return static_cast<int>(value);
+}
+
 // The first decimal digit of a status value (its sign dropped).
 char status_digit(int value) {
     long v = value < 0 ? -static_cast<long>(value) : value;
@@ -94,7 +106,7 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
     else e.colour = line_font == 2 ? 3 : line_font == 4 ? 4 : line_font == 5 ? 5 : 0;
     // 9.-13.
     e.level = level;
-    e.line_weight = static_cast<int>(s.WEIGHT) * line_weight;
+    e.line_weight = weighted_line_weight(s.WEIGHT, line_weight);
     e.blank_status = (blank_status >= 0 && s.VISIBILITY != 1) ? blank_status : 0;
     e.entity_use = entity_use > 0 ? entity_use : 0;
     if (hierarchy > 0) e.hierarchy = hierarchy;

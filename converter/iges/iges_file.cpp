@@ -308,6 +308,16 @@ int next_output_part(int start_new_part) {
     w->fdir = st_fopen("fdir", "r");
     w->fpar = st_fopen("fpar", "r");
     std::FILE *output = w->output ? *w->output : nullptr;
+    if (!w->fdir || !w->fpar) {
+        // The part's sections cannot be read back: its output file would be left without
+        // them, so the run must not report it as written.
+        st_fprintf(error_log(), "> ERREUR : sections de la partie de sortie %d illisibles\n", w->part);
+        if (w->fdir) std::fclose(w->fdir);
+        if (w->fpar) std::fclose(w->fpar);
+        w->fdir = w->fpar = nullptr;
+        w->failed = -2;
+        return -2;
+    }
     join_sections(output, w->fdir, w->fpar);
     if (!start_new_part) return 0;
 
@@ -339,6 +349,12 @@ int next_output_part(int start_new_part) {
     iges_start_output(iges_global_parameters());
     w->entity_count = 0;
     stack_reset();
+    // Colour definitions written so far are in the previous file: the new part writes its
+    // own on first use, or its entities would point at whatever entity holds the old number.
+    if (ColourTable *table = iges_colour_table()) {
+        int count = table->count < COLOUR_TABLE_SIZE ? table->count : COLOUR_TABLE_SIZE;
+        for (int i = 0; i < count; ++i) table->entries[i].pointer = 0;
+    }
     return 0;
 }
 

@@ -341,6 +341,60 @@ TEST(WriteEntity, DispatchAndPropagation) {
     expect_valid_iges(run.output_name());
 }
 
+// What each kind's reference hands down to its member: view, subordinate switch and
+// transformation, RUDAX colour and level, PERVANE attributes of an unnamed member, and the
+// annotation options.
+TEST(WriteEntity, PropagationByKind) {
+    struct Case {
+        const char *what;
+        int kind;
+        int rudax, pervane, mat_lin;
+        int view, subordinate, transform, colour;
+        const char *name;
+    } cases[] = {
+        {"polyline: V S T A", kind::polyline, 0, 1, 0, 5, 2, 9, 3, "REF"},
+        {"curve replica: V", kind::curve_replica, 1, 1, 0, 5, 0, 0, 0, ""},
+        {"segment: S T A", kind::composite_curve_segment, 0, 1, 0, 0, 2, 9, 3, "REF"},
+        {"trimmed surface: V S", kind::curve_bounded_surface, 1, 1, 0, 5, 2, 0, 0, ""},
+        {"surface curve: S T A1", kind::surface_curve, 1, 1, 0, 0, 2, 9, 3, ""},
+        {"fill area: V S T A1, no PERVANE", kind::annotation_fill_area_occurrence, 0, 1, 0, 5, 2, 9, 0, ""},
+        {"fill area: RUDAX colour", kind::annotation_fill_area_occurrence, 1, 0, 0, 5, 2, 9, 3, ""},
+        {"linear dimension, MAT_LIN 0: T A1 then S V", kind::linear_dimension, 1, 1, 0, 5, 2, 9, 3, ""},
+        {"linear dimension, MAT_LIN 1: the view, no transformation", kind::linear_dimension, 0, 0, 1, 5, 0, 0, 0,
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        IgesRun run;
+        run.settings().RUDAX = c.rudax;
+        run.settings().PERVANE = c.pervane;
+        run.settings().MAT_LIN = c.mat_lin;
+        CartesianPoint *member = pt(0, 0);  // only its header is looked at
+        EntityRef *r = ref(c.kind, member);
+        r->header.view = 5, r->header.subordinate = 2, r->header.transform = 9;
+        r->header.colour = 3, r->header.level = 4;
+        std::snprintf(r->header.name, sizeof r->header.name, "REF");
+        write_entity(r, nullptr);
+        EXPECT_EQ(stack_pop(), 0);
+        const EntityHeader &h = member->header;
+        EXPECT_EQ(h.view, c.view);
+        EXPECT_EQ(h.subordinate, c.subordinate);
+        EXPECT_EQ(h.transform, c.transform);
+        EXPECT_EQ(h.colour, c.colour);
+        EXPECT_STREQ(h.name, c.name);
+    }
+    // Kind 120 hands everything to the nested reference's own header.
+    IgesRun run;
+    EntityRef *nested = ref(kind::line, line(pt(0, 0), pt(1, 0)));
+    EntityRef *r = ref(kind::curve, nested);
+    r->header.view = 5, r->header.subordinate = 2, r->header.transform = 9;
+    write_entity(r, nullptr);
+    stack_pop();
+    EXPECT_EQ(nested->header.view, 5);
+    EXPECT_EQ(nested->header.subordinate, 2);
+    EXPECT_EQ(nested->header.transform, 9);
+}
+
 TEST(TransformEntity, MovesRecordsInPlace) {
     IgesRun run;
     CartesianTransformationOperator3d t = {};

@@ -116,6 +116,9 @@ TEST(BeginEntity, AttributeRules) {
         {"MOLDEN2: annotations get colour 3", hdr([](Header &h) { h.type = 214; h.colour = 1; }),
          [](IgesRun &r) { r.settings().MOLDEN2 = 1; },
          [](const iges_checker::Entity &e) { EXPECT_EQ(e.colour, 3); }},
+        {"a WEIGHT beyond any line weight is held to the 8-column field",
+         hdr([](Header &h) { h.line_weight = 3; }), [](IgesRun &r) { r.settings().WEIGHT = 1e30; },
+         [](const iges_checker::Entity &e) { EXPECT_EQ(e.line_weight, 99999999); }},
         {"a negative transformation takes the writer's current one", hdr([](Header &h) { h.transform = -1; }),
          [](IgesRun &r) { r.writer().current_transform = 0; },
          [](const iges_checker::Entity &e) { EXPECT_EQ(e.transform, 0); }},
@@ -182,6 +185,26 @@ TEST(BeginEntity, ColourTableReferences) {
         EXPECT_EQ(table.entries[0].pointer, -1);
         EXPECT_EQ(run.writer().type_counts[314], 1);
         EXPECT_EQ(stack_count(), 0);
+    }
+    // Each output part writes its own definition: a pointer into the previous file would
+    // name another entity of the new one.
+    {
+        for (ColourEntry &e : table.entries) e.pointer = 0;
+        IgesRun run("col.igs");
+        iges_set_colour_table(&table);
+        run.start();
+        run.entity(110, "", -1, -3);
+        ASSERT_EQ(next_output_part(1), 0);
+        run.entity(116);
+        run.entity(116);
+        run.entity(110, "", -1, -3);
+        run.finish();
+        iges_checker::Result r = expect_valid_iges(run.output_name());
+        ASSERT_EQ(r.file.entities.size(), 4u);
+        const iges_checker::Entity *def = r.file.at(-r.file.entities[3].colour);
+        ASSERT_NE(def, nullptr);
+        EXPECT_EQ(def->type, 314);
+        EXPECT_EQ(run.writer().type_counts[314], 2);
     }
     // RGB_COLOR: the standard colour number instead of a definition.
     {

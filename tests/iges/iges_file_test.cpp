@@ -282,6 +282,15 @@ TEST(IgesFile, NewPartThatCannotBeOpenedStopsWriting) {
     EXPECT_EQ(next_output_part(0), -2);
 }
 
+TEST(IgesFile, SectionsThatCannotBeReadBackFailThePart) {
+    IgesRun run;
+    run.start();
+    run.entity(116);
+    std::remove("fpar");
+    EXPECT_EQ(next_output_part(0), -2);
+    EXPECT_EQ(run.writer().failed, -2);
+}
+
 TEST(IgesFile, OutputInventory) {
     IgesRun run;
     std::FILE *report = std::fopen("ecrit.rap", "w");
