@@ -1,10 +1,12 @@
 // catia_read_bench [ELEMENTS]: times reading a model of ELEMENTS drafting elements (default
-// 500000) in its explicit-number and positional forms: the scan, the read (directory and
-// rings), a whole walk over the active elements, and the geometry of every element.
+// 500000) in its explicit-number and positional forms, the latter also with its bodies laid
+// out in the reverse of the directory's order: the scan, the read (directory and rings), a
+// whole walk over the active elements, and the geometry of every element.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "catia/catia_access.h"
 #include "catia/catia_exports.h"
@@ -18,17 +20,26 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-void run(int elements, bool positional, const std::string &path) {
+void run(int elements, bool positional, bool reversed, const std::string &path) {
     cb::Options o;
     o.positional = positional;
     cb::Model m(o);
     for (int v = 1; v <= 10; ++v) m.add_view(v);
+    std::vector<cb::Handle> lines;
     for (int i = 0; i < elements; ++i) {
         cb::Element e;
         e.type = 81;
         e.view = 1 + i % 10;
         e.blocks.push_back(cb::Block{5, cb::Data().r64(i).r64(0).r64(i + 1.0).r64(1)});
-        m.add(e);
+        lines.push_back(m.add(e));
+    }
+    if (reversed) {
+        // every line body has the same size: each record may name the mirror line's body
+        cb::BuiltModel built = m.build();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::size_t mirror = static_cast<std::size_t>(lines[lines.size() - 1 - i]);
+            m.element(lines[i]).body_address_override = static_cast<int>(built.body_at[mirror] / 8 + 1);
+        }
     }
     cb::File f;
     f.add(m);
@@ -62,8 +73,8 @@ void run(int elements, bool positional, const std::string &path) {
         cur_release();
     }
     double geometry = seconds_since(t3);
-    std::printf("%-10s %7d elements, %6.1f MB: scan %.3f s, read %.3f s, walk %.3f s (%d seen), geometry %.3f s (%g)\n",
-                positional ? "positional" : "numbered", elements, bytes.size() / 1e6, scan, read, walk, seen,
+    std::printf("%-19s %7d elements, %6.1f MB: scan %.3f s, read %.3f s, walk %.3f s (%d seen), geometry %.3f s (%g)\n",
+                reversed ? "positional reversed" : positional ? "positional" : "numbered", elements, bytes.size() / 1e6, scan, read, walk, seen,
                 geometry, sum);
     _free_catia_model();
 }
@@ -73,8 +84,9 @@ void run(int elements, bool positional, const std::string &path) {
 int main(int argc, char **argv) {
     int elements = argc > 1 ? std::atoi(argv[1]) : 500000;
     std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/catia_read_bench.catia";
-    run(elements, false, path);
-    run(elements, true, path);
+    run(elements, false, false, path);
+    run(elements, true, false, path);
+    run(elements, true, true, path);
     std::remove(path.c_str());
     return 0;
 }

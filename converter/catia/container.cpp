@@ -255,14 +255,25 @@ int read_directory() {
                          [](const NumberSlot &a, const NumberSlot &b) { return a.number < b.number; });
 
     if (positional) {
-        // One body length per element from its body; a 64 KB window keeps this linear.
+        // One body length per element from its body, the bodies taken in address order so
+        // that a 64 KB window serves many of them whatever the order of the records.
         BodyHeadReader reader{nullptr, 65536, 0, 0};
         reader.window = static_cast<unsigned char *>(pool_alloc(static_cast<std::size_t>(reader.window_size)));
-        if (!reader.window) {
+        int *order = count ? static_cast<int *>(pool_alloc(sizeof(int) * static_cast<std::size_t>(count))) : nullptr;
+        if (!reader.window || (count && !order)) {
+            pool_free(reader.window);
+            pool_free(order);
             catia_release_directory();
             return CATIA_BODY_MEMORY;
         }
-        for (int i = 0; i < count; ++i) m->entries[i].body_words = reader.body_words(m->entries[i].body_address);
+        for (int i = 0; i < count; ++i) order[i] = i;
+        std::sort(order, order + count,
+                  [m](int a, int b) { return m->entries[a].body_address < m->entries[b].body_address; });
+        for (int k = 0; k < count; ++k) {
+            DirectoryEntry &e = m->entries[order[k]];
+            e.body_words = reader.body_words(e.body_address);
+        }
+        pool_free(order);
         pool_free(reader.window);
     }
     return 0;

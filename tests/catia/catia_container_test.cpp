@@ -3,6 +3,7 @@
 
 #include "catia/container.h"
 #include "catia_fixture.h"
+#include "support/files.h"
 
 namespace {
 
@@ -145,15 +146,26 @@ TEST_F(CatiaContainer, NamePaddedWithBlanks) {
     EXPECT_STREQ(name, " ");  // an all-blank name keeps one blank
 }
 
+// The reading phase and its lines in the error log, byte for byte.
 TEST_F(CatiaContainer, ReadingPhase) {
     cb::File f;
     f.add(cb::Model());
+    cb::Options odd;
+    odd.kind_text = "TEXT";
+    f.add(cb::Model(odd));
     cb::write_bytes("in.catia", f.bytes());
+    const std::string size = std::to_string(f.bytes().size());
+    ASSERT_NE(open_error_log("log.txt"), nullptr);
     char name[80];
+    EXPECT_EQ(init_reading("in.catia", 3, name), -5);
     EXPECT_EQ(init_reading("in.catia", 2, name), -5);
     EXPECT_EQ(init_reading("in.catia", 1, name), 0);
+    close_error_log();
     EXPECT_STREQ(name, "PART-1");
     EXPECT_EQ(catia_model_number(), 1);
+    const std::string input = "\n> Input file : in.catia (" + size + ")";
+    EXPECT_EQ(test_env::read_file("log.txt"),
+              input + input + "\n> ERROR #8004 in gimrea \n" + input + "\n> Model : PART-1 (1)\n");
 }
 
 }  // namespace
