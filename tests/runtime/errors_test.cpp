@@ -1,11 +1,16 @@
-// Fatal-condition reports: the message by code, the module's error status, the box.
+// Fatal-condition reports: the message by code, the log line, the module's error status, the box.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/ui.h"
 #include "support/errors.h"
+#include "support/files.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -21,7 +26,12 @@ struct ErrorCase {
 void run_case(const ErrorCase &c) {
     ui_set_backend(UI_BACKEND_SCRIPT);
     ui_script_reset();
+    const std::string log = "/tmp/report_error_" + std::to_string(getpid()) + ".log";
+    open_error_log(log.c_str());
     bool ok = report_error(c.code) == -1 && error_status() == c.status;
+    close_error_log();
+    ok = ok && test_env::read_file(log) == ">" + std::string(c.message) + "\n";
+    std::remove(log.c_str());
     auto boxes = ui_script_messages();
     ok = ok && boxes.size() == (c.box ? 1u : 0u);
     if (c.box && !boxes.empty()) ok = ok && boxes[0].text == c.message && boxes[0].caption == "Interface VANT";

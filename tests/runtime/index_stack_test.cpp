@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "support/files.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -129,7 +131,15 @@ TEST_F(IndexStackTest, BehavesAsEntriesMovingDownOnEveryPop) {
 }
 
 TEST_F(IndexStackTest, UnderflowReportsAndKeepsTheStackValid) {
+    test_env::TempDir dir;
+    ASSERT_NE(open_error_log("log"), nullptr);
+    stack_push(6);
+    EXPECT_EQ(stack_pop(), 6);
     stack_pop();
+    close_error_log();
+    // The entry at the frame base is the one taken last.
+    EXPECT_EQ(test_env::read_file("log"),
+              "> ERREUR de pile: ptr pile = -1\n> Dernier indice depile = 6\n>  Erreur de Pile .\n\a\a\n");
     EXPECT_EQ(stack_count(), 0);
     EXPECT_EQ(stack_frame_base(), 0);
     auto boxes = ui_script_messages();

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "support/files.h"
 #include "support/pool.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -133,6 +135,21 @@ TEST_F(PoolTest, ResizeKeepsTheBytesAndFailureLeavesTheOldBlock) {
     EXPECT_EQ(st_realloc(r, 2000000), nullptr);
     EXPECT_EQ(std::string(r, 4), "abcd");
     EXPECT_TRUE(pool_stats().consistent);
+}
+
+TEST_F(PoolTest, ExhaustionLinesGoToTheErrorLog) {
+    test_env::TempDir dir;
+    ASSERT_NE(open_error_log("log"), nullptr);
+    EXPECT_EQ(pool_alloc(0), nullptr);  // silent
+    EXPECT_EQ(st_malloc(0), nullptr);
+    void *p = st_malloc(10);
+    ASSERT_NE(p, nullptr);
+    system_block_fail_next(1);
+    EXPECT_EQ(st_realloc(p, 1000000), nullptr);
+    close_error_log();
+    EXPECT_EQ(test_env::read_file("log"),
+              "> st_malloc : impossible d'allouer de la memoire\n"
+              "> st_realloc : impossible d'allouer de la memoire\n");
 }
 
 TEST_F(PoolTest, RefusedSystemBlockLeavesThePoolUsable) {
