@@ -349,8 +349,11 @@ int next_output_part(int start_new_part) {
     iges_start_output(iges_global_parameters());
     w->entity_count = 0;
     stack_reset();
-    // Colour definitions written so far are in the previous file: the new part writes its
-    // own on first use, or its entities would point at whatever entity holds the old number.
+    // Pointers into the previous file mean nothing in the new one: no view or matrix has
+    // been written here yet, and colour definitions are written again on first use, or the
+    // entities would point at whatever entity holds the old number.
+    w->current_view = 0;
+    w->current_transform = 0;
     if (ColourTable *table = iges_colour_table()) {
         int count = table->count < COLOUR_TABLE_SIZE ? table->count : COLOUR_TABLE_SIZE;
         for (int i = 0; i < count; ++i) table->entries[i].pointer = 0;

@@ -198,6 +198,24 @@ TEST(WriteDrawing, OnePartPerView) {
     EXPECT_EQ(run.writer().depth, 0);
 }
 
+// VUE_PRO points entities at the last view written; a new part has written none yet, so
+// the planes of its first view must not name a view of the previous file.
+TEST(WriteDrawing, ViewOfVueProStartsAgainInEachPart) {
+    IgesRun run("plan-1.igs");
+    run.settings().PAR_410 = 1;
+    run.settings().VUE_PRO = 1;
+    run.start();
+    write_drawing(drawing(2));
+    run.finish();
+    for (const char *name : {"plan-1.igs", "plann2.igs"}) {
+        iges_checker::Result r = expect_valid_iges(name);
+        ASSERT_EQ(r.file.of_type(410).size(), 1u) << name;
+        int view = r.file.of_type(410)[0]->pointer;
+        for (const iges_checker::Entity *plane : r.file.of_type(108)) EXPECT_EQ(plane->view, 0) << name;
+        for (const iges_checker::Entity *point : r.file.of_type(116)) EXPECT_EQ(point->view, view) << name;
+    }
+}
+
 TEST(WriteDrawing, RotatedViewHasItsProperty) {
     IgesRun run;
     run.start();
