@@ -2,6 +2,7 @@
 #include "geometry/reverse.h"
 
 #include "geometry/curve_ends.h"
+#include "support/pool.h"
 
 #include <cmath>
 
@@ -172,5 +173,12 @@ void drop_empty_segments(CompositeCurve *curve) {
         }
         ++kept;
     }
+    // The records past the new count hold nothing now, and the release walks only the
+    // count: free them here rather than leave them to the end of the run.
+    for (int i = kept; i < curve->segment_count; ++i)
+        if (s[i] != nullptr && s[i]->parent_curve == nullptr && s[i]->header.use_count == 0) {
+            pool_free(s[i]);
+            s[i] = nullptr;
+        }
     curve->segment_count = kept;
 }

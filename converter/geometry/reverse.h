@@ -24,6 +24,6 @@ void reverse_curve(EntityRef *curve);
 void chain_composite_segments(CompositeCurve *curve);
 
 // Removes the segments whose parent curve is null: the parent curves of the later segments
-// move down, the count is lowered, and the segment records stay where they are (those past
-// the new count hold no parent curve).
+// move down into the records before them and the count is lowered. The records past the new
+// count, which hold no parent curve any more, are freed and their slots nulled.
 void drop_empty_segments(CompositeCurve *curve);

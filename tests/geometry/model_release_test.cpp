@@ -1,8 +1,12 @@
 // Family releases, the use count protocol, composite curve ownership and the constructors'
 // initial values of the geometry model.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "geometry/drawing.h"
@@ -529,22 +533,24 @@ void *empty_member(int k) {
 }
 
 template <class Carrier>
-Carrier *carrier_of(int k) {
+Carrier *carrier_of(int k, bool with_member) {
     Carrier *c = static_cast<Carrier *>(geometry_alloc(sizeof(Carrier)));
     init_entity_header(&c->header);
     c->kind = k;
-    c->member = empty_member(k);
+    c->member = with_member ? empty_member(k) : nullptr;
     return c;
 }
 }  // namespace
 
 // Every kind of the model is built with its constructor and released through each family
-// that accepts it, without a message and without a block left behind.
+// that accepts it, without a message and without a block left behind; every other code gets
+// the family's message, except the family's empty values.
 TEST_F(ModelTest, EveryKindGoesThroughItsFamilies) {
     struct FamilyKinds {
         const char *family;
-        std::function<void(int)> release;
+        std::function<void(int, bool)> release;
         std::vector<int> kinds;
+        const char *message;  // the text for any other kind; null: the family is silent
     };
     auto range = [](std::vector<int> v, int from, int to) {
         for (int k = from; k <= to; ++k) v.push_back(k);
@@ -563,43 +569,100 @@ TEST_F(ModelTest, EveryKindGoesThroughItsFamilies) {
         if (k != 245 && k != 251) ri.push_back(k);
 
     const FamilyKinds families[] = {
-        {"point", [](int k) { release_point(carrier_of<SelectEntity>(k)); }, range({}, 30, 35)},
-        {"axis2 placement", [](int k) { release_axis2_placement(carrier_of<EntityRef>(k)); }, {12, 13}},
-        {"placement", [](int k) { release_placement(carrier_of<Placement>(k)); }, {11, 12, 13}},
-        {"pcurve or surface", [](int k) { release_pcurve_or_surface(carrier_of<EntityRef>(k)); }, {140, 237}},
-        {"curve entity", [](int k) { release_curve_entity(carrier_of<EntityRef>(k)); }, curves},
-        {"sweep surface", [](int k) { release_sweep_surface(carrier_of<SweptSurface>(k)); }, {211, 212}},
-        {"surface entity", [](int k) { release_surface_entity(carrier_of<EntityRef>(k)); }, surfaces},
-        {"bounded surface", [](int k) { release_bounded_surface_entity(carrier_of<EntityRef>(k)); },
-         range(range({}, 220, 223), 230, 236)},
-        {"geometric set", [](int k) { release_geometric_set_select(carrier_of<EntityRef>(k)); }, gs},
-        {"representation item", [](int k) { release_representation_item(carrier_of<EntityRef>(k)); }, ri},
-        {"edge", [](int k) { release_edge(carrier_of<EdgeSelect>(k)); }, {310, 311}},
-        {"loop", [](int k) { release_loop(carrier_of<SelectEntity>(k)); }, {320, 321, 322}},
-        {"face", [](int k) { release_face(carrier_of<FaceSelect>(k)); }, {332, 333, 334, 335}},
-        {"transformation select", [](int k) { release_transformation_select(carrier_of<TransformationSelect>(k)); },
-         {21, 22}},
-        {"solid", [](int k) { release_solid(carrier_of<Solid>(k)); }, {390, 391}},
-        {"presentation style", [](int k) { release_presentation_style_select(carrier_of<SelectEntity>(k)); },
-         {832, 833, 834, 841, 867, 868}},
-        {"curve style font", [](int k) { release_curve_style_font_select(carrier_of<SelectEntity>(k)); }, {807, 829}},
-        {"symbol style", [](int k) { release_symbol_style_select(carrier_of<SelectEntity>(k)); }, {825}},
-        {"character style", [](int k) { release_character_style_select(carrier_of<SelectEntity>(k)); }, {827}},
-        {"fill style", [](int k) { release_fill_style_select(carrier_of<SelectEntity>(k)); }, {835, 838, 839}},
-        {"defined symbol", [](int k) { release_defined_symbol_select(carrier_of<SelectEntity>(k)); },
-         {801, 802, 803, 804, 808}},
-        {"draughting callout element", [](int k) { release_draughting_callout_element(carrier_of<SelectEntity>(k)); },
-         {811, 812, 813, 816, 817, 818, 844, 845, 848, 849}},
-        {"text or character", [](int k) { release_text_or_character(carrier_of<SelectEntity>(k)); }, {844, 864, 866}},
-        {"drawing replica", [](int k) { release_drawing_replica(carrier_of<DrawingReplica>(k)); },
-         range({813, 816, 846, 866, 870}, 852, 857)},
+        {"point", [](int k, bool m) { release_point(carrier_of<SelectEntity>(k, m)); }, range({}, 30, 35),
+         "ERREUR liberation non prevue pour  %d dans [ point ]\n"},
+        {"axis2 placement", [](int k, bool m) { release_axis2_placement(carrier_of<EntityRef>(k, m)); }, {12, 13},
+         "ERREUR liberation non prevue pour  %d  dans [axis2_placement] \n"},
+        {"placement", [](int k, bool m) { release_placement(carrier_of<Placement>(k, m)); }, {11, 12, 13},
+         "ERREUR liberation non prevue pour  %d dans [placement]\n"},
+        {"pcurve or surface", [](int k, bool m) { release_pcurve_or_surface(carrier_of<EntityRef>(k, m)); }, {140, 237},
+         "ERREUR liberation non prevue pour  %d dans [pcurve or surface ]\n"},
+        {"curve entity", [](int k, bool m) { release_curve_entity(carrier_of<EntityRef>(k, m)); }, curves,
+         "ERREUR liberation non prevue pour  %d dans [curve entity]\n"},
+        {"sweep surface", [](int k, bool m) { release_sweep_surface(carrier_of<SweptSurface>(k, m)); }, {211, 212},
+         "ERREUR liberation non prevue pour  %d dans [sweep surface]\n"},
+        {"surface entity", [](int k, bool m) { release_surface_entity(carrier_of<EntityRef>(k, m)); }, surfaces,
+         "ERREUR liberation non prevue pour  %d dans [surface entity]\n"},
+        {"bounded surface", [](int k, bool m) { release_bounded_surface_entity(carrier_of<EntityRef>(k, m)); },
+         range(range({}, 220, 223), 230, 236), "ERREUR liberation non prevue pour  %d dans [bounded surface entity] \n"},
+        {"geometric set", [](int k, bool m) { release_geometric_set_select(carrier_of<EntityRef>(k, m)); }, gs,
+         "ERREUR liberation non prevue pour  %d dans [geometric set select entity]\n"},
+        {"representation item", [](int k, bool m) { release_representation_item(carrier_of<EntityRef>(k, m)); }, ri,
+         "ERREUR liberation non prevue pour  %d dans [representation item entity]\n"},
+        {"edge", [](int k, bool m) { release_edge(carrier_of<EdgeSelect>(k, m)); }, {310, 311},
+         "ERREUR liberation non prevue pour  %d dans [edge]\n"},
+        {"loop", [](int k, bool m) { release_loop(carrier_of<SelectEntity>(k, m)); }, {320, 321, 322},
+         "ERREUR liberation non prevue pour  %d dans [loop]\n"},
+        {"face", [](int k, bool m) { release_face(carrier_of<FaceSelect>(k, m)); }, {332, 333, 334, 335},
+         "ERREUR liberation non prevue pour  %d dans [face]\n"},
+        {"transformation select", [](int k, bool m) { release_transformation_select(carrier_of<TransformationSelect>(k, m)); },
+         {21, 22}, nullptr},
+        {"solid", [](int k, bool m) { release_solid(carrier_of<Solid>(k, m)); }, {390, 391}, nullptr},
+        {"presentation style", [](int k, bool m) { release_presentation_style_select(carrier_of<SelectEntity>(k, m)); },
+         {832, 833, 834, 841, 867, 868}, "ERREUR liberation non prevue pour  %d dans [presentation style select]\n"},
+        {"curve style font", [](int k, bool m) { release_curve_style_font_select(carrier_of<SelectEntity>(k, m)); }, {807, 829},
+         "ERREUR liberation non prevue pour  %d dans [curve style font select]\n"},
+        {"symbol style", [](int k, bool m) { release_symbol_style_select(carrier_of<SelectEntity>(k, m)); }, {825},
+         "ERREUR liberation non prevue pour  %d dans [symbol style select]\n"},
+        {"character style", [](int k, bool m) { release_character_style_select(carrier_of<SelectEntity>(k, m)); }, {827},
+         "ERREUR liberation non prevue pour  %d dans [character style select]\n"},
+        {"fill style", [](int k, bool m) { release_fill_style_select(carrier_of<SelectEntity>(k, m)); }, {835, 838, 839},
+         "ERREUR liberation non prevue pour  %d dans [fill style select]\n"},
+        {"defined symbol", [](int k, bool m) { release_defined_symbol_select(carrier_of<SelectEntity>(k, m)); },
+         {801, 802, 803, 804, 808}, "ERREUR liberation non prevue pour  %d dans [defined symbol select]\n"},
+        {"draughting callout element", [](int k, bool m) { release_draughting_callout_element(carrier_of<SelectEntity>(k, m)); },
+         {811, 812, 813, 816, 817, 818, 844, 845, 848, 849}, "ERREUR liberation non prevue pour  %d dans [draughting callout element]\n"},
+        {"text or character", [](int k, bool m) { release_text_or_character(carrier_of<SelectEntity>(k, m)); }, {844, 864, 866},
+         "ERREUR liberation non prevue pour  %d dans [text ou character]\n"},
+        {"drawing replica", [](int k, bool m) { release_drawing_replica(carrier_of<DrawingReplica>(k, m)); },
+         range({813, 816, 846, 866, 870}, 852, 857), "ERREUR liberation non prevue pour  %d dans [drawing replica]\n"},
     };
     for (const FamilyKinds &f : families) {
         for (int k : f.kinds) {
-            f.release(k);
+            f.release(k, true);
             EXPECT_EQ(take_log(), "") << f.family << " kind " << k;
             EXPECT_TRUE(pool_is_whole()) << f.family << " kind " << k;
             EXPECT_NE(kind_name(k), nullptr) << k;
         }
     }
+
+    // The empty values: kind 0 for the geometric families, -1 and -2 for a geometric set
+    // select, -2 for a surface entity; the presentation families (from the presentation style
+    // select on) have none.
+    auto empty_in = [&](const FamilyKinds &f, int k) {
+        if (std::strcmp(f.family, "geometric set") == 0 && (k == -1 || k == -2)) return true;
+        if (std::strcmp(f.family, "surface entity") == 0 && k == -2) return true;
+        return k == 0 && &f < &families[15];
+    };
+    for (const FamilyKinds &f : families) {
+        if (f.message == nullptr) continue;
+        std::vector<std::string> expected;
+        for (int k = -3; k <= 1000; ++k) {
+            if (std::find(f.kinds.begin(), f.kinds.end(), k) != f.kinds.end()) continue;
+            f.release(k, false);
+            char line[128];
+            std::snprintf(line, sizeof line, f.message, k);
+            if (!empty_in(f, k)) expected.push_back(line);
+        }
+        // Compared as sets of lines so that a failure names a kind that differs.
+        std::vector<std::string> written;
+        std::string log = take_log();
+        for (std::size_t at = 0, next; at < log.size(); at = next + 1) {
+            next = log.find('\n', at);
+            if (next == std::string::npos) next = log.size() - 1;
+            written.push_back(log.substr(at, next + 1 - at));
+        }
+        std::sort(expected.begin(), expected.end());
+        std::sort(written.begin(), written.end());
+        std::vector<std::string> missing, unexpected;
+        std::set_difference(expected.begin(), expected.end(), written.begin(), written.end(),
+                            std::back_inserter(missing));
+        std::set_difference(written.begin(), written.end(), expected.begin(), expected.end(),
+                            std::back_inserter(unexpected));
+        EXPECT_TRUE(missing.empty()) << f.family << ": no message for " << missing.size() << " kinds, first "
+                                     << (missing.empty() ? "" : missing[0]);
+        EXPECT_TRUE(unexpected.empty()) << f.family << ": " << unexpected.size() << " unexpected lines, first "
+                                        << (unexpected.empty() ? "" : unexpected[0]);
+    }
+    EXPECT_TRUE(pool_is_whole());
 }

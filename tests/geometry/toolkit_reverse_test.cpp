@@ -133,11 +133,14 @@ TEST_F(ToolkitReverse, DropEmptySegmentsMovesParentsDown) {
     for (int i = 0; i < 5; ++i) records[i] = c->segments[i];
     drop_empty_segments(c);
     ASSERT_EQ(c->segment_count, 2);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(c->segments[i], records[i]);  // the records stay put
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(c->segments[i], records[i]);  // the records stay put
     EXPECT_EQ(c->segments[0]->parent_curve, a);
     EXPECT_EQ(c->segments[1]->parent_curve, b);
-    // No curve is left with a second owner past the count.
-    for (int i = 2; i < 5; ++i) EXPECT_EQ(c->segments[i]->parent_curve, nullptr);
+    // The emptied records past the count are gone: releasing the curve gives every block back.
+    for (int i = 2; i < 5; ++i) EXPECT_EQ(c->segments[i], nullptr);
+    release_composite_curve(c);
+    PoolStats stats = pool_stats();
+    EXPECT_EQ(stats.free_units, stats.system_units);
 }
 
 TEST_F(ToolkitReverse, InsertPointer) {
