@@ -59,6 +59,41 @@ int execute3(const char *input, const char *output, const char *settings,
              planex_window window, int model, int axis,
              const planex_window *controls, int *cancel);
 
+/* ---- model access (for hosts listing models before a conversion) ---- */
+
+/* Scans a CATIA file: *count models; *err 0, -1 (cannot open) or -2 (no model). */
+void _gimnum(const char *file_name, int *count, int *err);
+/* The name of model *number of the file scanned last, into name (at least 80 bytes);
+ * *err 0, -1 (no scan done) or -2 (no model of that number); name empty on error. */
+void _gimnam(int *number, int ignored, char *name, int *err);
+/* Reads model *number; returns the view-ring start or -1; *err 0 or a read error. */
+int _gimrea(int *number, const char *file_name, void *ignored1, void *ignored2, void *ignored3, int *err);
+/* A layer-filter element: flags[256] from its mask, its name (at least 81 bytes), its length. */
+void _girfil(void *ignored, int *element, int *flags, int *name_length, char *name, int *err);
+/* The next layer-filter element after *from (0: after the root): *found, or *found 0 and
+ * *end 1 at the end; *err -2001 on a broken ring. */
+void _gisfil(void *ignored, int *from, int *found, int *end, int *err);
+/* Closes the file, forgets the model and releases the module's memory. */
+void _free_catia_model(void);
+
+/* ---- axis systems ---- */
+
+/* Lists the axis systems of model `model` of `file_name`: *count entries; *err 0, -1 when
+ * no settings record can be made, or the scan or read error. */
+void _gim3asnum(const char *file_name, unsigned *count, int model, int *err);
+/* The name of entry *index (0-based) into name (at least 28 bytes); *err 0, or -3 when
+ * *index is not inside the table (name then empty). */
+void _gim3asnam(int *index, int ignored, char *name, int *err);
+/* Closes the file, releases the model, the name table and the module's memory. */
+void _gim3asfre(void);
+
+typedef void (*planex_gimnum_fn)(const char *, int *, int *);
+typedef void (*planex_gimnam_fn)(int *, int, char *, int *);
+typedef void (*planex_free_catia_model_fn)(void);
+typedef void (*planex_gim3asnum_fn)(const char *, unsigned *, int, int *);
+typedef void (*planex_gim3asnam_fn)(int *, int, char *, int *);
+typedef void (*planex_gim3asfre_fn)(void);
+
 #ifdef __cplusplus
 }
 #endif
