@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/format.h"
+#include "support/index_stack.h"
 
 namespace {
 
@@ -168,7 +169,11 @@ int translate_drawing(int j) {
     report_progress(100, 4);
     int err = decode_drawing(j, drawing);
     report_progress(100, 50);
-    if (err == 0) write_drawing(drawing);
+    if (err == 0) {
+        // Each drawing's pointers start on an empty stack.
+        stack_reset();
+        write_drawing(drawing);
+    }
     report_progress(100, 95);
     release_drawing(drawing);
     report_progress(100, 100);
