@@ -1,6 +1,8 @@
-// The dialog toolkit's backends: console and script (the gui backend stands on console
-// until the window system is built in).
+// The dialog toolkit's message boxes, host text controls and progress window on the
+// three backends (the windows themselves are drawn by ui_fltk.cpp, the dialogs live in
+// ui_dialogs.cpp).
 #include "platform/ui.h"
+#include "platform/ui_internal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +54,7 @@ struct ProgressWindow {
     int commands;
     int abort_after;  // -1: never
     bool aborted;
+    void *gui;  // the window on screen, gui backend only
 };
 
 UiHandle next_handle = 0x1000;
@@ -112,6 +115,8 @@ int ui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon
         }
         return UI_ANSWER_OK;
     }
+    if (ui_backend() == UI_BACKEND_GUI && ui_gui_available())
+        return ui_gui_message_box(owner, t, c, icon, buttons);
     console_write(std::string(c) + ": " + t + "\n");
     switch (buttons) {
         case UI_BUTTONS_OK_CANCEL: return UI_ANSWER_CANCEL;
@@ -144,6 +149,7 @@ std::string ui_control_text(UiHandle control) {
 void ui_pump_messages() {
     // Script: an Abort press that is due happens while the queue is drained.
     for (auto &p : progress_windows) check_abort(p.first);
+    if (ui_backend() == UI_BACKEND_GUI && ui_gui_available()) ui_gui_pump();
 }
 
 UiHandle ui_progress_window_create(UiHandle owner, UiAbortCallback on_abort, void *user) {
@@ -153,7 +159,9 @@ UiHandle ui_progress_window_create(UiHandle owner, UiAbortCallback on_abort, voi
         abort_after = script_abort_after;
         script_abort_after = -1;
     }
-    progress_windows[h] = ProgressWindow{on_abort, user, {0, 0}, 0, abort_after, false};
+    void *gui = nullptr;
+    if (ui_backend() == UI_BACKEND_GUI && ui_gui_available()) gui = ui_gui_progress_create(owner, h);
+    progress_windows[h] = ProgressWindow{on_abort, user, {0, 0}, 0, abort_after, false, gui};
     ++progress_created;
     return h;
 }
@@ -166,7 +174,9 @@ void ui_progress_window_command(UiHandle window, int command) {
     if (bar < 0 || bar > 1) return;
     if (w.points[bar] < 100) ++w.points[bar];
     ++w.commands;
-    if (ui_backend() != UI_BACKEND_SCRIPT && console_is_terminal()) {
+    if (w.gui) {
+        ui_gui_progress_points(w.gui, bar, w.points[bar]);
+    } else if (ui_backend() != UI_BACKEND_SCRIPT && console_is_terminal()) {
         char line[64];
         std::snprintf(line, sizeof line, "\r%s %3d%%%s", bar_label(bar), w.points[bar],
                       w.points[bar] == 100 ? "\n" : "");
@@ -174,11 +184,25 @@ void ui_progress_window_command(UiHandle window, int command) {
     }
 }
 
-void ui_progress_window_destroy(UiHandle window) { progress_windows.erase(window); }
+void ui_progress_window_destroy(UiHandle window) {
+    auto it = progress_windows.find(window);
+    if (it == progress_windows.end()) return;
+    if (it->second.gui) ui_gui_progress_destroy(it->second.gui);
+    progress_windows.erase(it);
+}
 
 void ui_progress_window_list_add(UiHandle window, const char *text) {
-    if (progress_windows.find(window) == progress_windows.end()) return;
+    auto it = progress_windows.find(window);
+    if (it == progress_windows.end()) return;
     progress_list.push_back(text ? text : "");
+    if (it->second.gui) ui_gui_progress_list_add(it->second.gui, text ? text : "");
+}
+
+void ui_progress_abort(UiHandle window) {
+    auto it = progress_windows.find(window);
+    if (it == progress_windows.end() || it->second.aborted) return;
+    it->second.aborted = true;
+    if (it->second.on_abort) it->second.on_abort(it->second.user);
 }
 
 void ui_script_reset() {
@@ -187,6 +211,7 @@ void ui_script_reset() {
     script_abort_after = -1;
     progress_created = 0;
     progress_list.clear();
+    ui_dialogs_script_reset();
 }
 
 std::vector<UiMessageRecord> ui_script_messages() { return script_messages; }

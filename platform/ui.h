@@ -13,8 +13,8 @@ typedef intptr_t UiHandle;
 enum UiBackend { UI_BACKEND_GUI = 0, UI_BACKEND_CONSOLE = 1, UI_BACKEND_SCRIPT = 2 };
 
 // The backend in force: chosen at first use from VANT_UI ("gui", "console", "script"),
-// by default gui when a display is available and console otherwise. The gui backend of
-// this build has no window system yet and behaves as console.
+// by default gui when a display is available and console otherwise. The gui backend
+// behaves as console when the display cannot be opened.
 UiBackend ui_backend();
 void ui_set_backend(UiBackend backend);
 
@@ -72,3 +72,143 @@ int ui_script_progress_windows_created();
 int ui_script_progress_windows_open();
 // Every line added to a progress window's list box since the last reset, in order.
 std::vector<std::string> ui_script_progress_list();
+
+// ---- dialogs ----
+// A dialog is data (a resource table) plus a procedure. The procedure receives "init"
+// once the controls exist and "command" for every button press and list or edit
+// notification; it reads and changes its controls by id through the functions below.
+// The same procedures run on every backend.
+
+enum UiControlKind {
+    UI_STATIC = 0,     // a label
+    UI_EDIT,           // one-line text
+    UI_BUTTON,         // push button
+    UI_CHECK_BOX,
+    UI_RADIO_BUTTON,
+    UI_GROUP_BOX,      // a frame with a title round other controls
+    UI_LIST_BOX,
+    UI_COMBO_BOX,      // drop-down list, or drop-down combo (editable) without UI_STYLE_DROP_DOWN_LIST
+    UI_PROGRESS_BAR,
+    UI_BITMAP          // the product's picture
+};
+
+enum UiStyle : unsigned {
+    UI_STYLE_SORTED = 1u,          // list and combo boxes keep their items sorted (case-insensitive)
+    UI_STYLE_MULTIPLE = 2u,        // list box: extended selection
+    UI_STYLE_READ_ONLY = 4u,       // edit: shows text, takes no typing
+    UI_STYLE_DROP_DOWN_LIST = 8u,  // combo box: choose only, no typing
+    UI_STYLE_DEFAULT = 16u         // push button: pressed by the Enter key
+};
+
+struct UiControlResource {
+    int id;            // -1 for labels and frames nobody addresses
+    UiControlKind kind;
+    const char *text;  // label, button text or initial edit text
+    int x, y, width, height;  // pixels from the dialog's top left corner
+    unsigned style;    // UiStyle flags
+};
+
+struct UiDialogResource {
+    int id;
+    const char *caption;
+    int width, height;
+    const UiControlResource *controls;
+    int control_count;
+};
+
+enum UiEventKind { UI_EVENT_INIT = 1, UI_EVENT_COMMAND = 2 };
+enum UiNotify {
+    UI_NOTIFY_CLICKED = 0,            // button pressed, check box toggled
+    UI_NOTIFY_SELECTION_CHANGED = 1,  // list or combo selection changed by the user
+    UI_NOTIFY_DOUBLE_CLICKED = 2,     // list item double-clicked
+    UI_NOTIFY_TEXT_CHANGED = 3        // edit text changed by the user
+};
+// Conventional command ids: closing a dialog's window sends UI_ID_CANCEL.
+enum { UI_ID_OK = 1, UI_ID_CANCEL = 2 };
+
+typedef void (*UiDialogProc)(UiHandle dialog, UiEventKind event, int control, int notify, void *user);
+
+// Shows a modal dialog owned by `owner` and returns the result given to ui_dialog_end.
+// Console: returns UI_ID_CANCEL at once. Script: runs the queued actions meant for this
+// dialog; when they run out it sends UI_ID_CANCEL, and ends the dialog with UI_ID_CANCEL
+// if the procedure keeps it open.
+int ui_dialog_run_modal(UiHandle owner, const UiDialogResource *resource, UiDialogProc proc, void *user);
+// Creates and shows a modeless dialog; its procedure has had "init" when this returns.
+UiHandle ui_dialog_create(UiHandle owner, const UiDialogResource *resource, UiDialogProc proc, void *user);
+// Modal: leaves the dialog's loop with `result`. Modeless: destroys the dialog.
+void ui_dialog_end(UiHandle dialog, int result);
+void ui_dialog_destroy(UiHandle dialog);
+// True while the handle names a dialog that has not been destroyed or ended.
+bool ui_dialog_alive(UiHandle dialog);
+
+// The message loop of a program made of modeless dialogs: runs until ui_post_quit and
+// returns its code. Script: applies the queued actions to the open dialogs and returns
+// when they run out (code 0 if nobody quit). Console: returns 0 at once.
+int ui_run_message_loop();
+void ui_post_quit(int code);
+
+// Controls, addressed by dialog and id. Unknown ids are ignored (reads give "" or 0).
+void ui_set_item_text(UiHandle dialog, int id, const char *text);
+// The control's text cut to at most max_chars characters (edits, combos, labels).
+std::string ui_item_text(UiHandle dialog, int id, size_t max_chars = 255);
+void ui_set_check(UiHandle dialog, int id, bool checked);
+bool ui_check(UiHandle dialog, int id);
+void ui_enable_item(UiHandle dialog, int id, bool enabled);
+
+// List and combo boxes.
+void ui_list_reset(UiHandle dialog, int id);
+// Adds an item (in sorted place for sorted lists); returns its index, -1 for no list.
+int ui_list_add(UiHandle dialog, int id, const char *text);
+int ui_list_count(UiHandle dialog, int id);
+std::string ui_list_item(UiHandle dialog, int id, int index);
+// The first item that begins with `prefix`, ignoring case; -1 when none.
+int ui_list_find_prefix(UiHandle dialog, int id, const char *prefix);
+// The current item (the selected one; for a multiple list the one clicked last), -1: none.
+int ui_list_current(UiHandle dialog, int id);
+// Makes `index` the only selected and current item (-1: none); a combo shows its text.
+void ui_list_set_current(UiHandle dialog, int id, int index);
+// The selected items of a list, in list order.
+std::vector<int> ui_list_selection(UiHandle dialog, int id);
+
+// Progress bars.
+void ui_bar_set_range(UiHandle dialog, int id, int low, int high);
+void ui_bar_set_step(UiHandle dialog, int id, int step);
+// Advances by the step; past the high end the bar starts again from the low end.
+void ui_bar_step(UiHandle dialog, int id);
+int ui_bar_position(UiHandle dialog, int id);
+
+// The system's open-file and save-file dialogs. `path` holds the starting name and
+// receives the chosen path (at most 255 characters) when the user confirms; returns
+// whether the user confirmed. A name chosen without extension gets default_extension;
+// the save dialog asks before overwriting. The current directory is left as it was.
+struct UiFileDialog {
+    const char *title;
+    const char *filter_name;     // e.g. "All Files"
+    const char *filter_pattern;  // e.g. "*.*"
+    const char *default_extension;  // without dot, may be null
+};
+bool ui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path);
+
+// ---- script backend: dialogs ----
+// Queued actions, applied in order to the dialog of the given resource id (the one
+// opened last): a modal dialog takes the actions at the front of the queue meant for
+// it; ui_run_message_loop hands the others to the open modeless dialogs.
+void ui_script_set_text(int dialog_id, int control, const char *text);  // + TEXT_CHANGED
+void ui_script_set_check(int dialog_id, int control, bool checked);     // + CLICKED
+// Selects the items of these texts (the current item becomes the last) + SELECTION_CHANGED.
+void ui_script_select(int dialog_id, int control, const std::vector<std::string> &items);
+// Selects the item + SELECTION_CHANGED, then DOUBLE_CLICKED.
+void ui_script_double_click(int dialog_id, int control, const char *item);
+void ui_script_press(int dialog_id, int control);  // CLICKED
+// The answer of the next file dialog: a path, or null for "cancelled" (unqueued: cancelled).
+void ui_script_queue_file(const char *path);
+struct UiFileDialogRecord {
+    bool save;
+    std::string title, filter_name, filter_pattern, default_extension, start;
+};
+std::vector<UiFileDialogRecord> ui_script_file_dialogs();
+// Resource ids of the dialogs opened since the last reset, in order.
+std::vector<int> ui_script_dialogs();
+// Actions that could not be applied (no such dialog, control or item), described.
+std::vector<std::string> ui_script_errors();
+int ui_script_pending_actions();

@@ -1,0 +1,63 @@
+// What the dialog toolkit's model (ui_dialogs.cpp) and its window backend (ui_fltk.cpp)
+// share: the state of every dialog and control, kept by the model on every backend, and
+// the calls through which the window backend mirrors it on screen.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+struct UiControlState {
+    const UiControlResource *resource;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
+    std::vector<std::string> items;
+    std::vector<char> selected;  // one flag per item
+    int current = -1;
+    int low = 0, high = 100, step = 10, position = 0;
+    // The window backend redraws what changed before it next waits for events.
+    bool items_dirty = true;
+    bool state_dirty = true;
+};
+
+struct UiDialogState {
+    UiHandle handle = 0;
+    const UiDialogResource *resource = nullptr;
+    UiDialogProc proc = nullptr;
+    void *user = nullptr;
+    UiHandle owner = 0;
+    bool modal = false;
+    bool ended = false;
+    int result = 0;
+    std::vector<UiControlState> controls;
+    void *window = nullptr;  // the window backend's window
+};
+
+// Model side, for the window backend.
+UiDialogState *ui_dialog_state(UiHandle dialog);
+UiControlState *ui_control_state(UiDialogState &dialog, int id);
+// Sends a command to the dialog's procedure (the dialog may be gone afterwards).
+void ui_dispatch_command(UiHandle dialog, int control, int notify);
+// The user pressed Abort in a progress window.
+void ui_progress_abort(UiHandle window);
+// Forgets the script backend's dialog actions and logs (part of ui_script_reset).
+void ui_dialogs_script_reset();
+
+// Window backend (FLTK). ui_gui_available() opens the display once; false without one.
+bool ui_gui_available();
+void ui_gui_create(UiDialogState &dialog);
+void ui_gui_destroy(UiDialogState &dialog);
+void ui_gui_flush();  // brings every window up to date with its model
+void ui_gui_run_modal(UiHandle dialog);  // until the dialog ends
+int ui_gui_run_loop(bool &quit, int &code);
+void ui_gui_pump();
+int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon,
+                       UiButtons buttons);
+bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path);
+// The converter's progress window.
+void *ui_gui_progress_create(UiHandle owner, UiHandle window);
+void ui_gui_progress_points(void *gui, int bar, int points);
+void ui_gui_progress_list_add(void *gui, const char *text);
+void ui_gui_progress_destroy(void *gui);

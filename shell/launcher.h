@@ -1,0 +1,104 @@
+// The launcher: its treatment table, its window state and options, and the routines of
+// its main window, options, settings file choice, viewer and conversions.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/ui.h"
+
+namespace shell {
+
+struct RunnerCall {
+    std::string input, output, settings;
+    UiHandle window;
+};
+struct Treatment;
+typedef int (*Runner)(const Treatment &treatment, const RunnerCall &call);
+
+// Texts of a runner's failure messages (X -> Y names the conversion).
+struct ResultTexts {
+    const char *cancelled;     // result -6
+    const char *failed;        // any other non-zero result
+    const char *config_error;  // result -3
+    const char *open_error;    // result -2
+};
+
+struct Treatment {
+    const char *label;
+    const char *module;     // null: no module file
+    const char *extension;  // default input extension, without dot
+    const char *suffix;     // appended to the input base name
+    Runner runner;          // null: the treatment does nothing
+    ResultTexts texts;
+    const char *list_extension;  // plain runners: extension of the results list entry
+    unsigned flags = 0;          // RunnerFlags
+};
+enum RunnerFlags : unsigned {
+    KEEP_OUTPUT_ON_FAILURE = 1u,  // a failed run leaves its output file
+    QUIET_READ_FAILURE = 2u       // result -5 deletes the output without a message
+};
+
+extern const Treatment kTreatments[];
+extern const int kTreatmentCount;
+
+struct Launcher {
+    std::vector<const Treatment *> active;
+    const Treatment *current = nullptr;
+    std::string input_dir, output_dir;  // end in "/" once navigated
+    std::string extension;
+    std::string settings_name;
+    std::string input_file, result_path, log_path;
+    std::string viewer;
+    bool overwrite = false;
+    bool default_name = false;
+    UiHandle window = 0;
+};
+
+// The launcher's one state.
+Launcher &launcher();
+// Back to the state of a program that has just started (tests start each case so).
+void reset_launcher();
+
+// Start: INI values, then the treatments whose module file is in the current directory.
+void read_profile();
+void write_profile();
+void build_active_treatments();
+
+// The main window (modeless, no owner).
+UiHandle open_main_window();
+// The whole program: start, main window, message loop, INI written back. Returns 0.
+int launcher_main();
+
+// Directory texts.
+std::string remove_directory_level(const std::string &dir);
+// Applies a browser item ("..", ".", "[-C-]", a name) to a directory; false when nothing changes.
+bool navigate(std::string &dir, const std::string &item);
+
+// The options dialog (108).
+void show_options(UiHandle owner);
+void run_viewer(const std::string &path);
+void show_system_error(const char *caption, const std::string &system_text);
+bool choose_file_to_open(UiHandle owner, const char *title, const char *filter_name, const char *filter_pattern,
+                         const char *default_extension, std::string &path);
+bool choose_file_to_save(UiHandle owner, const char *title, const char *filter_name, const char *filter_pattern,
+                         const char *default_extension, std::string &path);
+
+// The handler of "------------->".
+void convert_selected_files();
+// The message of a failed run (null for a result that gives none).
+struct ResultMessage {
+    std::string text;
+    UiIcon icon;
+};
+ResultMessage result_message(const ResultTexts &texts, int result);
+// Gathers the reports of a successful run into "<output without extension>.log" and
+// deletes them.
+void build_log(const std::string &output);
+// Adds a result file name to the results list unless an item begins with it.
+void add_result(const std::string &file_name);
+
+// Runners.
+int run_planex(const Treatment &treatment, const RunnerCall &call);
+int run_plain(const Treatment &treatment, const RunnerCall &call);
+
+}  // namespace shell

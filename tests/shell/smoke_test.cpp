@@ -1,0 +1,55 @@
+// The launcher's real windows on a display: the main window is built and filled, a
+// double click and a button press reach its procedure through the widgets' model, the
+// progress window shows and goes, and Quit ends the message loop.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/ui.h"
+#include "platform/ui_internal.h"
+#include "shell/launcher.h"
+#include "shell/resources.h"
+#include "support/test_env.h"
+
+using namespace shell;
+
+TEST(ShellWindows, MainWindowOpensNavigatesAndQuits) {
+    ui_set_backend(UI_BACKEND_GUI);
+    ASSERT_TRUE(ui_gui_available()) << "no display";
+    test_env::TempDir dir;
+    setenv("XDG_CONFIG_HOME", dir.file("cfg").c_str(), 1);
+    ASSERT_EQ(0, mkdir("sub", 0755));
+    test_env::write_file("sub/plan.model", "");
+
+    reset_launcher();
+    read_profile();
+    build_active_treatments();
+    UiHandle w = open_main_window();
+    ASSERT_TRUE(ui_dialog_alive(w));
+    ui_pump_messages();
+    EXPECT_EQ(1, ui_list_count(w, IDC_TREATMENT));
+
+    // What a double click on "sub" does once the widget has written it into the model.
+    UiDialogState *d = ui_dialog_state(w);
+    ASSERT_NE(nullptr, d);
+    ASSERT_NE(nullptr, d->window);
+    int sub = -1;
+    for (int i = 0; i < ui_list_count(w, IDC_INPUT_BROWSER); ++i)
+        if (ui_list_item(w, IDC_INPUT_BROWSER, i) == "sub") sub = i;
+    ASSERT_GE(sub, 0);
+    ui_list_set_current(w, IDC_INPUT_BROWSER, sub);
+    ui_dispatch_command(w, IDC_INPUT_BROWSER, UI_NOTIFY_DOUBLE_CLICKED);
+    ui_pump_messages();
+    EXPECT_EQ("./sub/", ui_item_text(w, IDC_INPUT_DIR));
+
+    UiHandle progress = ui_progress_window_create(w, nullptr, nullptr);
+    for (int i = 0; i < 30; ++i) ui_progress_window_command(progress, 400);
+    ui_progress_window_list_add(progress, "Entity type 5  not process ");
+    ui_pump_messages();
+    ui_progress_window_destroy(progress);
+    ui_pump_messages();
+
+    ui_dispatch_command(w, IDC_QUIT, UI_NOTIFY_CLICKED);
+    EXPECT_FALSE(ui_dialog_alive(w));
+    EXPECT_EQ(0, ui_run_message_loop());
+    unsetenv("XDG_CONFIG_HOME");
+}
