@@ -6,9 +6,31 @@
 
 struct CartesianPoint;
 struct Line;
+struct EntityRef;
+struct BSplineCurve;
+struct CompositeText;
+struct DraughtingCallout;
 
 // DRAW POINT (type 80): two 64-bit reals x, y; a point of dimension 2.
 int decode_point(int number, CartesianPoint *point, int flag);
 // DRAW LINE (type 81): five 64-bit reals a, b, c, d, e; the segment from parameter min(d, e)
 // to max(d, e) along (b, -a) on the line at distance c from the origin along (a, b).
 int decode_line(int number, Line *line, int flag);
+
+// DRAW CIRCLE (type 82): centre x, y, radius, start and end angles (five 64-bit reals). The
+// curve reference gets kind 111 and a circle for a full turn, else kind 130 and a trimmed
+// curve over the circle.
+int decode_circle(int number, EntityRef *curve, int flag);
+// DRAW ELLIPSE (type 86): eccentricity, centre x, y, semi-major axis, axis angle, start and
+// end parameters (seven 64-bit reals). Kind 112 and an ellipse, or 130 and a trimmed curve.
+int decode_ellipse(int number, EntityRef *curve, int flag);
+// DRAW CURVE (type 89): a chain of polynomial segments, of which a run is drawn; the drawn
+// run becomes a piecewise Bezier curve of the largest degree of its segments.
+int decode_curve(int number, BSplineCurve *curve, int flag);
+
+// Text (type 99): one styled text per string, placed by its line and offset and sized by its
+// size record.
+int decode_text(int number, CompositeText *text, int flag);
+// Older annotation (type 91): a linear dimension whose note holds the element's strings.
+// Dropped (1) when the element's flag byte is set.
+int decode_annotation(int number, DraughtingCallout *dimension, int flag);

@@ -6,6 +6,7 @@
 #include "catia/catia_access.h"
 #include "catia/decode_elements.h"
 #include "catia/translate.h"
+#include "geometry/presentation.h"
 #include "geometry/records.h"
 #include "settings/settings.h"
 #include "support/files.h"
@@ -48,6 +49,26 @@ void *create_line() { return new_line(); }
 int decode_line_member(int number, void *m, int flag) { return decode_line(number, static_cast<Line *>(m), flag); }
 void *release_line_member(void *m) { return release_line(static_cast<Line *>(m)); }
 
+// The curves of types 82 and 86 hang on a curve reference of their own (kind 120).
+void *create_curve_ref() { return new_entity_ref(); }
+void *release_curve_ref_member(void *m) { return release_curve_entity(static_cast<EntityRef *>(m)); }
+int decode_circle_member(int number, void *m, int flag) { return decode_circle(number, static_cast<EntityRef *>(m), flag); }
+int decode_ellipse_member(int number, void *m, int flag) { return decode_ellipse(number, static_cast<EntityRef *>(m), flag); }
+
+void *create_bezier() { return new_b_spline_curve(); }
+int decode_curve_member(int number, void *m, int flag) { return decode_curve(number, static_cast<BSplineCurve *>(m), flag); }
+void *release_bezier_member(void *m) { return release_b_spline_curve(static_cast<BSplineCurve *>(m)); }
+
+void *create_composite_text() { return new_composite_text(); }
+int decode_text_member(int number, void *m, int flag) { return decode_text(number, static_cast<CompositeText *>(m), flag); }
+void *release_composite_text_member(void *m) { return release_composite_text(static_cast<CompositeText *>(m)); }
+
+void *create_dimension() { return new_draughting_callout(); }
+int decode_annotation_member(int number, void *m, int flag) {
+    return decode_annotation(number, static_cast<DraughtingCallout *>(m), flag);
+}
+void *release_dimension_member(void *m) { return release_draughting_callout(static_cast<DraughtingCallout *>(m)); }
+
 int symbols_as_dittos(const Settings *s) { return s->SYMBOL == 0; }
 
 // Rows without a decoder are the types whose decoders are not built yet: their elements pass
@@ -55,16 +76,16 @@ int symbols_as_dittos(const Settings *s) { return s->SYMBOL == 0; }
 const DecoderRow decoder_rows[] = {
     {80, ANY_SECOND, kind::cartesian_point, nullptr, create_point, decode_point_member, release_point_member},  // DRAW POINT
     {81, ANY_SECOND, kind::line, nullptr, create_line, decode_line_member, release_line_member},                // DRAW LINE
-    {82, ANY_SECOND, kind::curve, nullptr, nullptr, nullptr, nullptr},                        // DRAW CIRCLE
-    {86, ANY_SECOND, kind::curve, nullptr, nullptr, nullptr, nullptr},                        // DRAW ELLIPSE
-    {89, ANY_SECOND, kind::piecewise_bezier_curve, nullptr, nullptr, nullptr, nullptr},       // DRAW CURVE
+    {82, ANY_SECOND, kind::curve, nullptr, create_curve_ref, decode_circle_member, release_curve_ref_member},  // DRAW CIRCLE
+    {86, ANY_SECOND, kind::curve, nullptr, create_curve_ref, decode_ellipse_member, release_curve_ref_member},  // DRAW ELLIPSE
+    {89, ANY_SECOND, kind::piecewise_bezier_curve, nullptr, create_bezier, decode_curve_member, release_bezier_member},  // DRAW CURVE
     {90, ANY_SECOND, kind::geometric_set_replica, nullptr, nullptr, nullptr, nullptr},        // ditto
-    {91, ANY_SECOND, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                  // text (kind by its decoder)
+    {91, ANY_SECOND, kind::linear_dimension, nullptr, create_dimension, decode_annotation_member, release_dimension_member},  // older annotation
     {95, ANY_SECOND, kind::geometric_set_replica, symbols_as_dittos, nullptr, nullptr, nullptr},  // symbol
     {98, 1, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // annotations
     {98, 2, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // dimensions
     {98, 3, kind::geometric_set_replica, nullptr, nullptr, nullptr, nullptr},                 // ordinate sets
-    {99, ANY_SECOND, kind::composite_text, nullptr, nullptr, nullptr, nullptr},               // composite text
+    {99, ANY_SECOND, kind::composite_text, nullptr, create_composite_text, decode_text_member, release_composite_text_member},  // composite text
     {100, ANY_SECOND, kind::terminator_symbol, nullptr, nullptr, nullptr, nullptr},           // terminator
     {102, 0, kind::group, nullptr, nullptr, nullptr, nullptr},                                // DRAW SHAPE
     {102, 1, kind::polyline, nullptr, nullptr, nullptr, nullptr},
