@@ -163,3 +163,6 @@ int cur_position();
 int cur_size();
 // 1 once a reader has run past the end since the last cur_set.
 int cur_overrun();
+// Reals read as 0 because they were NaN or infinite, since the last reset.
+int cur_nonfinite_reals();
+void cur_reset_nonfinite_reals();

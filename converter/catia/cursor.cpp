@@ -1,6 +1,9 @@
 // The data cursor: sequential, bounded reads over one element's geometry data or block,
 // in the real encoding of the model read.
 #include "catia/catia_access.h"
+
+#include <cmath>
+
 #include "catia/container.h"
 #include "support/pool.h"
 
@@ -78,15 +81,28 @@ int cur_word24() {
     return p ? read_word24(p) : 0;
 }
 
+// IEEE models can hold NaN or infinite reals: they are read as 0 and counted, so that no
+// such value reaches a record or the IGES file and the decoders' caller can drop the element.
+static int nonfinite_reals = 0;
+
+static double finite_or_zero(double v) {
+    if (std::isfinite(v)) return v;
+    ++nonfinite_reals;
+    return 0.0;
+}
+
 double cur_real32() {
     const unsigned char *p = take(4);
-    return p ? read_real32(p) : 0.0;
+    return p ? finite_or_zero(read_real32(p)) : 0.0;
 }
 
 double cur_real64() {
     const unsigned char *p = take(8);
-    return p ? read_real64(p) : 0.0;
+    return p ? finite_or_zero(read_real64(p)) : 0.0;
 }
+
+int cur_nonfinite_reals() { return nonfinite_reals; }
+void cur_reset_nonfinite_reals() { nonfinite_reals = 0; }
 
 void cur_skip_bytes(int n) { skip(n); }
 void cur_skip_int16(int n) { skip(2L * n); }

@@ -188,7 +188,14 @@ void decode_element(int number, EntityRef *ref) {
     if (!row || !row->decode || (row->when && !row->when(s))) return;
     void *member = row->create();
     if (!member) return;
+    cur_reset_nonfinite_reals();
     if (row->decode(number, member, 1) != 0) {
+        row->release(member);
+        return;
+    }
+    if (cur_nonfinite_reals() != 0) {
+        // A NaN or infinite coordinate has no place in the drawing.
+        st_fprintf(error_log(), "\n> entite #%d : reel non fini, entite non traduite", number);
         row->release(member);
         return;
     }

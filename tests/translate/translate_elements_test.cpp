@@ -164,7 +164,7 @@ TEST_F(Dispatch, NothingDecodedWhenDrawIsSet) {
 }
 
 TEST_F(Dispatch, UntranslatedAndUnreadableElementsKeepKindMinusOne) {
-    Handle circle = d.other(82, 0, 1);  // decoder not built: passes the filter, stays -1
+    Handle circle = d.other(82, 0, 1);  // one word of geometry: too short for a circle
     Element short_point = point_element(1, 1, 2, Reals::ieee);
     short_point.blocks[0].data.resize(8);  // one real where two are needed
     Handle truncated = m.add(short_point);
@@ -172,8 +172,11 @@ TEST_F(Dispatch, UntranslatedAndUnreadableElementsKeepKindMinusOne) {
     bare.type = 81;
     bare.view = 1;
     Handle no_geometry = m.add(bare);
+    // NaN and infinite reals of an IEEE model never reach a record.
+    Handle not_a_number = m.add(point_element(1, std::nan(""), 2, Reals::ieee));
+    Handle infinite = d.line(1, LineParameters{1, 0, HUGE_VAL, 0, 1});
     ASSERT_TRUE(run.open(m));
-    for (Handle h : {circle, truncated, no_geometry}) {
+    for (Handle h : {circle, truncated, no_geometry, not_a_number, infinite}) {
         EntityRef ref = decode(h);
         EXPECT_EQ(ref.kind, -1) << "handle " << h;
         EXPECT_EQ(ref.member, nullptr) << "handle " << h;
