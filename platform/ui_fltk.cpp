@@ -331,6 +331,7 @@ bool ui_gui_available() {
             fl_open_display(x);
             Fl::scheme("gtk+");
             Fl::visible_focus(1);
+            fl_close = "OK";  // message boxes answer with OK
         }
     }
     return display_state == 1;

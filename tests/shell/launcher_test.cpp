@@ -18,7 +18,7 @@ TEST_F(ShellTest, OnlyTheModulesPresentGiveTreatmentsAndTheFirstSortedOneIsTaken
     UiHandle w = start();
     EXPECT_EQ((std::vector<std::string>{"Catia 2D to Iges Converter", "Iges UG to Iges Catia "}),
               items(w, IDC_TREATMENT));
-    EXPECT_EQ("Catia 2D to Iges Converter", launcher().current->label);
+    EXPECT_EQ("Catia 2D to Iges Converter", std::string(launcher().current->label));
     EXPECT_EQ((std::vector<std::string>{"model", "*"}), items(w, IDC_EXTENSION));
     EXPECT_EQ(std::vector<std::string>{"plan.model"}, items(w, IDC_INPUT_FILES));
 
