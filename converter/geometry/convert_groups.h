@@ -1,0 +1,48 @@
+// Groups that stand in for dimensions, general symbols and placed groups when the settings
+// ask the writers for simpler entities, and the offset curve written as its moved basis.
+//
+// A group made here (kind 262, definition flag 0 unless stated) has the source's header and
+// elements that are new references of the stated kinds whose members are the source's records,
+// shared without counting them. Once written it goes back with free_converted_group (or
+// free_replica_group), never with release_group.
+//
+// Each conversion returns null when the pool is exhausted (st_malloc has logged it; nothing
+// built is kept) or when the source holds nothing it can convert. A group whose source holds
+// none of the parts has element count 0 and no element array.
+#pragma once
+#include "geometry/drawing.h"
+#include "geometry/presentation.h"
+
+// An angular dimension as a group. With RUDAX set, one element: a reference of kind 852 to the
+// dimension itself. Otherwise: the text (866) when there is one, the leaders of contents 3 and
+// 4 (816), then the witness lines of contents 1 and 2 (813), whose form is set to 11.
+Group *angular_dimension_to_group(DraughtingCallout *angular);
+// The leaders of contents 1 and 2 (816), then the witness lines of contents 3 and 4 (813, form
+// set to 11). The text is left out: the writer writes it on its own.
+Group *linear_dimension_to_group(DraughtingCallout *linear);
+// The leaders of contents 1 and 2 (816); no text.
+Group *diameter_leaders_to_group(const DraughtingCallout *diameter);
+// The leader of content 1 (816); no text.
+Group *radius_leaders_to_group(const DraughtingCallout *radius);
+// The note (866) first, then one reference (816) per leader, then a copy of each geometry
+// reference of the symbol (its kind, header and member). Absent parts are left out.
+Group *symbol_to_group(const GeneralSymbol *symbol);
+
+// Frees a group made by the conversions above: its element references, the array and the
+// record. The members stay with the source.
+void free_converted_group(Group *group);
+
+// A placed group expanded: a group with the replica's header, kind 262, the parent group's
+// element count and element array (the parent's own, shared), the replica's instance flag as
+// definition flag and the parent's writer option. Every element is moved in place by the
+// replica's transformation, which must be a 3D operator (kind 22); null otherwise, or without
+// a parent.
+Group *replica_to_group(GeometricSetReplica *replica);
+// Frees a group made by replica_to_group: the record only (its elements are the parent's).
+void free_replica_group(Group *group);
+
+// Moves the offset curve's basis curve in place by distance / |ref direction| along the ref
+// direction (not at all when the ref direction is absent or of length at most 1e-8) and
+// returns it, for the writer to write in place of the offset curve. Null without a basis
+// curve, or when the pool is exhausted (then nothing is moved).
+EntityRef *offset_curve_to_moved_basis(OffsetCurve3d *offset);
