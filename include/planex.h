@@ -94,6 +94,22 @@ typedef void (*planex_gim3asnum_fn)(const char *, unsigned *, int, int *);
 typedef void (*planex_gim3asnam_fn)(int *, int, char *, int *);
 typedef void (*planex_gim3asfre_fn)(void);
 
+/* ---- the module's dialogs ---- */
+
+/* Edits the settings file named in `settings` (a buffer of at least 255 bytes) through the
+ * module's settings dialog, owned by `owner`. Returns 1 when the settings were saved; the
+ * buffer then holds the name they were saved under (the user may have chosen a new file).
+ * Returns 0 otherwise, the buffer unchanged. */
+int Configuration_32(char *settings, planex_window owner);
+/* The models of `input` to convert, under the settings file `settings` (CHOIX_MODEL 1 lets the
+ * user choose among several models): their numbers go into *list, memory of the module that
+ * stays valid while it is loaded and that the host does not release. Returns their count, or
+ * -1 when `input` is not a readable CATIA file. */
+int modeles_a_traiter(const char *input, const char *settings, int **list);
+
+typedef int (*planex_configuration_fn)(char *settings, planex_window owner);
+typedef int (*planex_modeles_a_traiter_fn)(const char *input, const char *settings, int **list);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,9 +1,11 @@
 // The progress protocol seen by hosts.
 #include "run/progress.h"
 
+#include "catia/catia_access.h"
 #include "platform/ui.h"
 #include "run/run_state.h"
 #include "support/format.h"
+#include "ui/dialogs.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ void begin_progress_stage() {
     RunState &r = run_state();
     ++r.progress_stage;
     if (r.progress_mode == 1 && r.progress_stage == 0 && r.progress_window == 0)
-        r.progress_window = ui_progress_window_create(r.host_window, on_abort, nullptr);
+        r.progress_window = progress_window_open(r.host_window, r.input_name, catia_model_number(), on_abort, nullptr);
     ui_pump_messages();
     r.last_percent = 0;
 }
@@ -32,7 +34,7 @@ int report_progress(int total, int done) {
     if (percent > r.last_percent) {
         if (r.progress_mode == 1) {
             for (int p = r.last_percent; p < percent; ++p)
-                ui_progress_window_command(r.progress_window, 400 + r.progress_stage);
+                progress_window_command(r.progress_window, 400 + r.progress_stage);
         } else if (r.progress_stage >= 0 && r.progress_stage < RUN_PROGRESS_CONTROLS &&
                    r.progress_controls[r.progress_stage] != 0) {
             // Hosts supply controls for stages 0 to 4; later stages are not shown.
@@ -49,12 +51,12 @@ int report_progress(int total, int done) {
 
 void end_progress() {
     RunState &r = run_state();
-    if (r.progress_window) ui_progress_window_destroy(r.progress_window);
+    if (r.progress_window) progress_window_close(r.progress_window);
     r.progress_window = 0;
     r.progress_stage = -1;
 }
 
 void progress_list_line(const char *text) {
     RunState &r = run_state();
-    if (r.progress_mode == 1 && r.progress_window) ui_progress_window_list_add(r.progress_window, text);
+    if (r.progress_mode == 1 && r.progress_window) progress_window_list_line(r.progress_window, text);
 }
