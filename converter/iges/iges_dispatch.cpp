@@ -5,6 +5,7 @@
 
 #include "geometry/drawing.h"
 #include "geometry/lines.h"
+#include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
@@ -61,19 +62,19 @@ const Row ROWS[] = {
     {30, 30, VSTA, nullptr, put_point},                 // cartesian_point (116)
     {35, 35, VST, nullptr, put_point_replica},          // point_replica (124 + 116)
     {100, 100, VSTA, nullptr, put_line},                // line (110)
-    {101, 101, VSTA, nullptr, nullptr},                 // polyline (106 or 126)
+    {101, 101, VSTA, nullptr, write_polyline_entity},                 // polyline (106 or 126)
     {111, 111, VSTA, nullptr, put_circle},              // circle (100), no limits
-    {112, 113, VSTA, nullptr, nullptr},                 // ellipse, hyperbola (104)
+    {112, 113, VSTA, nullptr, write_curve_entity},                 // ellipse, hyperbola (104)
     {114, 114, VSTA, nullptr, nullptr},                 // parabola: never written
-    {120, 120, VSTA | PROP_NESTED, nullptr, nullptr},   // curve: the curve dispatcher
-    {121, 127, VSTA, nullptr, nullptr},                 // B-spline curves (126)
-    {130, 130, VSTA, nullptr, nullptr},                 // trimmed_curve
+    {120, 120, VSTA | PROP_NESTED, nullptr, write_nested_curve},   // curve: the curve dispatcher
+    {121, 127, VSTA, nullptr, write_curve_entity},                 // B-spline curves (126)
+    {130, 130, VSTA, nullptr, write_curve_entity},                 // trimmed_curve
     {140, 140, VSTA, nullptr, nullptr},                 // pcurve
-    {150, 150, PROP_V, nullptr, nullptr},               // curve_replica
-    {151, 151, VSTA, nullptr, nullptr},                 // parametric_spline_curve (112)
-    {160, 160, VSTA, nullptr, nullptr},                 // composite_curve (102)
-    {170, 170, STA, nullptr, nullptr},                  // composite_curve_segment
-    {181, 181, STA, nullptr, nullptr},                  // offset_curve_3d (130)
+    {150, 150, PROP_V, nullptr, write_curve_entity},               // curve_replica
+    {151, 151, VSTA, nullptr, write_curve_entity},                 // parametric_spline_curve (112)
+    {160, 160, VSTA, nullptr, write_curve_entity},                 // composite_curve (102)
+    {170, 170, STA, nullptr, write_curve_entity},                  // composite_curve_segment
+    {181, 181, STA, nullptr, write_curve_entity},                  // offset_curve_3d (130)
     {190, 192, PROP_S | PROP_T | PROP_A1, nullptr, nullptr},  // surface curves (142)
     {201, 201, PROP_S | PROP_T, nullptr, put_plane},    // plane (108)
     {202, 205, PROP_S | PROP_T, nullptr, nullptr},      // elementary surfaces

@@ -387,7 +387,9 @@ TEST(WriteEntity, PropagationByKind) {
         run.settings().RUDAX = c.rudax;
         run.settings().PERVANE = c.pervane;
         run.settings().MAT_LIN = c.mat_lin;
-        CartesianPoint *member = pt(0, 0);  // only its header is looked at
+        // A zeroed record of any kind: its writer finds nothing to write and only its header is looked at.
+        ModelEntity *member = static_cast<ModelEntity *>(geometry_alloc(256));
+        init_entity_header(&member->header);
         EntityRef *r = ref(c.kind, member);
         r->header.view = 5, r->header.subordinate = 2, r->header.transform = 9;
         r->header.colour = 3, r->header.level = 4;
