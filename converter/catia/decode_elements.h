@@ -10,6 +10,9 @@ struct EntityRef;
 struct BSplineCurve;
 struct CompositeText;
 struct DraughtingCallout;
+struct Group;
+struct Polyline;
+struct TerminatorSymbol;
 
 // DRAW POINT (type 80): two 64-bit reals x, y; a point of dimension 2.
 int decode_point(int number, CartesianPoint *point, int flag);
@@ -34,3 +37,14 @@ int decode_text(int number, CompositeText *text, int flag);
 // Older annotation (type 91): a linear dimension whose note holds the element's strings.
 // Dropped (1) when the element's flag byte is set.
 int decode_annotation(int number, DraughtingCallout *dimension, int flag);
+
+// DRAW SHAPE of second value 0 or 2 (type 102): a group of closed polylines, one per contour
+// (its points and a copy of the first).
+int decode_shape_group(int number, Group *group, int flag);
+// DRAW SHAPE of second value 1: one open polyline.
+int decode_shape_polyline(int number, Polyline *line, int flag);
+// DRAW SHAPE of second value 3: a group of hatched fill areas, one per run of contours of
+// equal area number, hatched by the pattern's entry of the hatch table.
+int decode_hatched_area(int number, Group *group, int flag);
+// Leader (type 100): a terminator symbol whose line runs from its arrow end to its start.
+int decode_leader(int number, TerminatorSymbol *leader, int flag);

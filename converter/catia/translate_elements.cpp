@@ -6,6 +6,7 @@
 #include "catia/catia_access.h"
 #include "catia/decode_elements.h"
 #include "catia/translate.h"
+#include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "geometry/records.h"
 #include "settings/settings.h"
@@ -69,6 +70,19 @@ int decode_annotation_member(int number, void *m, int flag) {
 }
 void *release_dimension_member(void *m) { return release_draughting_callout(static_cast<DraughtingCallout *>(m)); }
 
+void *create_terminator() { return new_terminator_symbol(); }
+int decode_leader_member(int number, void *m, int flag) { return decode_leader(number, static_cast<TerminatorSymbol *>(m), flag); }
+void *release_terminator_member(void *m) { return release_terminator_symbol(static_cast<TerminatorSymbol *>(m)); }
+
+void *create_group() { return new_group(); }
+void *release_group_member(void *m) { return release_group(static_cast<Group *>(m)); }
+int decode_shape_group_member(int number, void *m, int flag) { return decode_shape_group(number, static_cast<Group *>(m), flag); }
+int decode_hatched_area_member(int number, void *m, int flag) { return decode_hatched_area(number, static_cast<Group *>(m), flag); }
+
+void *create_polyline() { return new_polyline(); }
+int decode_shape_polyline_member(int number, void *m, int flag) { return decode_shape_polyline(number, static_cast<Polyline *>(m), flag); }
+void *release_polyline_member(void *m) { return release_polyline(static_cast<Polyline *>(m)); }
+
 int symbols_as_dittos(const Settings *s) { return s->SYMBOL == 0; }
 
 // Rows without a decoder are the types whose decoders are not built yet: their elements pass
@@ -86,11 +100,11 @@ const DecoderRow decoder_rows[] = {
     {98, 2, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // dimensions
     {98, 3, kind::geometric_set_replica, nullptr, nullptr, nullptr, nullptr},                 // ordinate sets
     {99, ANY_SECOND, kind::composite_text, nullptr, create_composite_text, decode_text_member, release_composite_text_member},  // composite text
-    {100, ANY_SECOND, kind::terminator_symbol, nullptr, nullptr, nullptr, nullptr},           // terminator
-    {102, 0, kind::group, nullptr, nullptr, nullptr, nullptr},                                // DRAW SHAPE
-    {102, 1, kind::polyline, nullptr, nullptr, nullptr, nullptr},
-    {102, 2, kind::group, nullptr, nullptr, nullptr, nullptr},
-    {102, 3, kind::group, nullptr, nullptr, nullptr, nullptr},
+    {100, ANY_SECOND, kind::terminator_symbol, nullptr, create_terminator, decode_leader_member, release_terminator_member},  // terminator
+    {102, 0, kind::group, nullptr, create_group, decode_shape_group_member, release_group_member},  // DRAW SHAPE
+    {102, 1, kind::polyline, nullptr, create_polyline, decode_shape_polyline_member, release_polyline_member},
+    {102, 2, kind::group, nullptr, create_group, decode_shape_group_member, release_group_member},
+    {102, 3, kind::group, nullptr, create_group, decode_hatched_area_member, release_group_member},
 };
 
 const DecoderRow *find_row(int type, int second) {
