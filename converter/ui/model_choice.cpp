@@ -99,7 +99,7 @@ __attribute__((destructor)) void free_host_lists() {
 }  // namespace
 
 int modeles_a_traiter(const char *input, const char *settings, int **list) {
-    catia_check_pool();
+    const int pool_was_idle = catia_check_pool();
     // A settings file that cannot be opened leaves the defaults.
     Settings *s = settings_create();
     if (s && settings) settings_load_file(s, settings, 0);
@@ -110,6 +110,8 @@ int modeles_a_traiter(const char *input, const char *settings, int **list) {
     _gimnum(input ? input : "", &count, &err);
     int *numbers = err ? nullptr : new_host_list(count);
     if (!numbers) {
+        // Nothing of a file that cannot be read is kept: a host may unload the module now.
+        if (pool_was_idle) _free_catia_model();
         ui_message_box(0, "File invalid.", "Fatal...", UI_ICON_ERROR);
         return -1;
     }

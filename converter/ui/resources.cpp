@@ -8,20 +8,20 @@ constexpr unsigned DEF = UI_STYLE_DEFAULT;
 
 // Frames come first so that they lie under the controls they hold.
 const UiControlResource settings_controls[] = {
-    {-1, UI_GROUP_BOX, "Model selection :", 12, 10, 200, 84, 0},
-    {IDC_SELECTION_BOX, UI_RADIO_BUTTON, "Selection box", 24, 32, 180, 24, 0},
-    {IDC_SELECT_ALL, UI_RADIO_BUTTON, "Select all model", 24, 60, 180, 24, 0},
-    {-1, UI_GROUP_BOX, "Blanked entities :", 224, 10, 200, 112, 0},
-    {IDC_BLANKED_DELETE, UI_RADIO_BUTTON, "Delete", 236, 32, 180, 24, 0},
-    {IDC_BLANKED_WRITE, UI_RADIO_BUTTON, "Write blanked", 236, 60, 180, 24, 0},
-    {IDC_BLANKED_VISIBLE, UI_RADIO_BUTTON, "Write visible", 236, 88, 180, 24, 0},
-    {-1, UI_GROUP_BOX, "Tolerance :", 12, 130, 200, 60, 0},
-    {-1, UI_STATIC, "Nb decimal : ", 24, 154, 96, 24, 0},
-    {IDC_NB_DECIMAL, UI_EDIT, "", 124, 154, 60, 24, 0},
-    {-1, UI_GROUP_BOX, "Explode entities :", 224, 130, 200, 60, 0},
-    {IDC_EXPLODE_VIEWS, UI_CHECK_BOX, "Views", 236, 154, 180, 24, 0},
-    {UI_ID_OK, UI_BUTTON, "OK", 236, 204, 90, 28, DEF},
-    {UI_ID_CANCEL, UI_BUTTON, "Cancel", 334, 204, 90, 28, 0},
+    {-1, UI_GROUP_BOX, "Model selection :", 12, 24, 200, 84, 0},
+    {IDC_SELECTION_BOX, UI_RADIO_BUTTON, "Selection box", 24, 46, 180, 24, 0},
+    {IDC_SELECT_ALL, UI_RADIO_BUTTON, "Select all model", 24, 74, 180, 24, 0},
+    {-1, UI_GROUP_BOX, "Blanked entities :", 224, 24, 200, 112, 0},
+    {IDC_BLANKED_DELETE, UI_RADIO_BUTTON, "Delete", 236, 46, 180, 24, 0},
+    {IDC_BLANKED_WRITE, UI_RADIO_BUTTON, "Write blanked", 236, 74, 180, 24, 0},
+    {IDC_BLANKED_VISIBLE, UI_RADIO_BUTTON, "Write visible", 236, 102, 180, 24, 0},
+    {-1, UI_GROUP_BOX, "Tolerance :", 12, 160, 200, 56, 0},
+    {-1, UI_STATIC, "Nb decimal : ", 24, 176, 96, 24, 0},
+    {IDC_NB_DECIMAL, UI_EDIT, "", 124, 176, 60, 24, 0},
+    {-1, UI_GROUP_BOX, "Explode entities :", 224, 160, 200, 56, 0},
+    {IDC_EXPLODE_VIEWS, UI_CHECK_BOX, "Views", 236, 176, 180, 24, 0},
+    {UI_ID_OK, UI_BUTTON, "OK", 236, 228, 90, 28, DEF},
+    {UI_ID_CANCEL, UI_BUTTON, "Cancel", 334, 228, 90, 28, 0},
 };
 
 const UiControlResource model_choice_controls[] = {
@@ -58,7 +58,7 @@ constexpr int count_of(const UiControlResource (&)[N]) {
 
 }  // namespace
 
-const UiDialogResource settings_dialog_resource = {DLG_SETTINGS, "Catia 2D to Iges Settings", 436, 244,
+const UiDialogResource settings_dialog_resource = {DLG_SETTINGS, "Catia 2D to Iges Settings", 436, 268,
                                                    settings_controls, count_of(settings_controls)};
 const UiDialogResource model_choice_dialog_resource = {DLG_MODEL_CHOICE, "Catia to Iges", 324, 290,
                                                        model_choice_controls, count_of(model_choice_controls)};

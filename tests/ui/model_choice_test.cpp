@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "catia/catia_exports.h"
 #include "catia_builder/catia_builder.h"
 #include "platform/ui.h"
+#include "support/pool.h"
 #include "support/test_env.h"
 #include "ui/dialogs.h"
 #include "ui/ui_exports.h"
@@ -32,6 +34,7 @@ protected:
     void SetUp() override {
         ui_set_backend(UI_BACKEND_SCRIPT);
         ui_script_reset();
+        _free_catia_model();  // each test starts with nothing scanned and the pool idle
         test_env::write_file("choose.vnt", "[CATIA CONF]\nCHOIX_MODEL=1\n");
         test_env::write_file("all.vnt", "[CATIA CONF]\nCHOIX_MODEL=0\n");
         // Model 1 is "CHAPE", 2 "AXE", 3 "BIELLE": the list shows AXE, BIELLE, CHAPE.
@@ -60,6 +63,7 @@ TEST_F(ModelChoiceTest, ChosenNamesGiveTheirModelNumbersInListOrder) {
     EXPECT_EQ(models("three.model", "choose.vnt", &n), (std::vector<int>{2, 1}));
     EXPECT_EQ(n, 2);
     EXPECT_EQ(ui_script_dialogs(), std::vector<int>{DLG_MODEL_CHOICE});
+    EXPECT_EQ(pool_stats().system_blocks, 0);  // the names and the scan went back
 }
 
 TEST_F(ModelChoiceTest, CancelChoosesNothing) {
@@ -115,6 +119,8 @@ TEST_F(ModelChoiceTest, NotACatiaFile) {
         EXPECT_EQ(m[0].text, "File invalid.");
         EXPECT_EQ(m[0].caption, "Fatal...");
         EXPECT_EQ(m[0].icon, UI_ICON_ERROR);
+        // Nothing is held for a file that cannot be read: the host may unload the module.
+        EXPECT_EQ(pool_stats().system_blocks, 0);
     }
 }
 

@@ -74,6 +74,7 @@ TEST_F(SettingsDialogTest, UnchangedControlsSaveWhatTheFileHeld) {
     ASSERT_EQ(configure(), 1);
     EXPECT_STREQ(buffer_, "Config.vnt");
     EXPECT_EQ(ui_script_dialogs(), (std::vector<int>{DLG_SETTINGS, DLG_SAVE_SETTINGS}));
+    EXPECT_EQ(pool_stats().system_blocks, 0);  // the record went back with the pool it started
     Values v = read_back("Config.vnt");
     EXPECT_EQ(v.choix_model, 1);
     EXPECT_EQ(v.visibility, 1);
