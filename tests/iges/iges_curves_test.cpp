@@ -151,6 +151,10 @@ TEST(WriteCurves, BSplineKinds) {
     fill_common(weighted->common, 1, 3);
     weighted->weights = geometry_array<double>(3);
     for (int i = 0; i < 3; ++i) weighted->weights[i] = 0.5 * (i + 1);
+    BSplineCurveSelect *own = new_b_spline_curve_select();  // no subtype: its own points
+    own->control_point_count = 3;
+    own->control_points = geometry_array<CartesianPoint *>(3);
+    for (int i = 0; i < 3; ++i) own->control_points[i] = pt(i, 0);
     Case cases[] = {
         {"quasi-uniform, degree 3, 6 points", kind::quasi_uniform_curve, implied(3, 6), NAN, NAN, 0,
          {"5", "3", "0", "0", "1", "0"}, {"0.0", "0.0", "0.0", "0.0", "1.0", "2.0", "3.0", "3.0", "3.0", "3.0"},
@@ -168,6 +172,8 @@ TEST(WriteCurves, BSplineKinds) {
          {"2", "1", "0", "0", "0", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
         {"rational with knots, undetermined closure written open, elliptic arc form", kind::rational_b_spline_curve_with_knots, open, NAN, NAN, 3,
          {"3", "2", "0", "0", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"}, {"0.0", "2.0"}},
+        {"own points of a 127, which carry no degree: the polygon through them", kind::b_spline_curve, own, NAN, NAN,
+         0, {"2", "1", "0", "0", "1", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
     };
     std::vector<int> pointers;
     for (Case &c : cases) {
@@ -329,6 +335,15 @@ TEST(WriteCurves, EllipseAwayFromHomeHasItsMatrix) {
     a[1].parameter = 0, b[1].parameter = PI / 2;
     write_ellipse(home, a, b);
     int at_home = stack_pop();
+    // A 2D position away from home is carried by its matrix too.
+    Axis2Placement2d *flat = new_axis2_placement_2d();
+    flat->location = pt(5, 6, 0, 2);
+    flat->ref_direction = dir(1, 0, 0);
+    Ellipse *planar = new_ellipse();
+    planar->position = ref(kind::axis2_placement_2d, flat);
+    planar->semi_axis_1 = 4, planar->semi_axis_2 = 2;
+    write_ellipse(planar, nullptr, nullptr);
+    int in_2d = stack_pop();
     iges_checker::Result r = written(run);
 
     const Entity *e = r.file.at(whole);
@@ -347,6 +362,13 @@ TEST(WriteCurves, EllipseAwayFromHomeHasItsMatrix) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->transform, 0);
     EXPECT_EQ(tail(h, 7), (Params{"0.0000000000", "4.0", "0.0", "0.0", "2.0"}));
+    const Entity *p = r.file.at(in_2d);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(r.file.at(p->transform), nullptr);
+    const Entity *m2 = r.file.at(p->transform);
+    ASSERT_EQ(m2->parameters.size(), 13u);
+    const double planar_matrix[12] = {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 0};
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(std::stod(m2->parameters[static_cast<std::size_t>(k + 1)]), planar_matrix[k]) << k;
 }
 
 TEST(WriteCurves, ConicsThatCannotBeWrittenPushZero) {
