@@ -1,4 +1,5 @@
 // The module's conversion entry points.
+#include "catia/axis.h"
 #include "planex.h"
 #include "run/run.h"
 
@@ -10,6 +11,10 @@ namespace {
 // to find the module's own resources. On this platform it is taken when the library loads.
 void *module_instance = nullptr;
 __attribute__((constructor)) void module_attached() { module_instance = reinterpret_cast<void *>(&module_attached); }
+
+// A host may list models or axis systems and unload the module without a run: what those
+// calls still hold (the open file, the model, the pool) goes with the module.
+__attribute__((destructor)) void module_detached() { _gim3asfre(); }
 
 RunRequest request(const char *input, const char *output, const char *settings, planex_window window,
                    int model, int axis) {
