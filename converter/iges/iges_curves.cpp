@@ -6,8 +6,11 @@
 
 #include "geometry/cagd_curves.h"
 #include "geometry/convert_curves.h"
+#include "geometry/convert_groups.h"
 #include "geometry/frame.h"
 #include "iges/iges_curves.h"
+
+#include "geometry/convert_groups.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
@@ -623,9 +626,18 @@ void write_curve_replica(CurveReplica *replica) {
 
 void write_offset_curve(OffsetCurve3d *offset) {
     EntityRef *basis = offset->basis_curve;
-    // The moved-basis replacement of OFFSET_TO_CURVE is not available: nothing is written.
-    if (!basis || settings().OFFSET_TO_CURVE) {
+    if (!basis) {
         stack_push(0);
+        return;
+    }
+    if (settings().OFFSET_TO_CURVE) {
+        // The basis moved by the offset distance stands for the offset curve.
+        EntityRef *moved = offset_curve_to_moved_basis(offset);
+        if (!moved) {
+            stack_push(0);
+            return;
+        }
+        write_curve(moved, nullptr, nullptr);
         return;
     }
     stack_open_frame();

@@ -549,11 +549,18 @@ TEST(WriteCurves, ReplicaAndOffsetCurves) {
     offset->distance = 2.5;
     offset->ref_direction = dir(0, 0, 1);
     int moved = put(ref(kind::offset_curve_3d, offset));
-    run.settings().OFFSET_TO_CURVE = 1;  // its replacement is not available: nothing written
+    run.settings().OFFSET_TO_CURVE = 1;  // the basis moved by the distance stands for it
     OffsetCurve3d *other = new_offset_curve_3d();
     other->basis_curve = line(0, 0, 1, 1);
-    EXPECT_EQ(put(ref(kind::offset_curve_3d, other)), 0);
+    other->distance = 4.0;
+    other->ref_direction = dir(2, 0, 0);  // not a unit vector: the move is distance / |ref|
+    int shifted = put(ref(kind::offset_curve_3d, other));
     iges_checker::Result r = written(run);
+    const Entity *s = r.file.at(shifted);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->type, 110);
+    EXPECT_EQ(s->parameters[1], "4.0");
+    EXPECT_EQ(s->parameters[4], "5.0");
 
     const Entity *l = r.file.at(placed);
     ASSERT_NE(l, nullptr);
@@ -567,7 +574,7 @@ TEST(WriteCurves, ReplicaAndOffsetCurves) {
     ASSERT_NE(r.file.at(std::stoi(o->parameters[1])), nullptr);
     EXPECT_EQ(r.file.at(std::stoi(o->parameters[1]))->type, 110);
     EXPECT_EQ(tail(o, 2), (Params{"1", "0", "0", "0", "2.5", "0", "2.5", "0", "0.0", "0.0", "1.0", "0", "1"}));
-    EXPECT_EQ(r.file.of_type(110).size(), 2u);
+    EXPECT_EQ(r.file.of_type(110).size(), 3u);
 }
 
 TEST(WriteCurves, ParametricSplines) {
