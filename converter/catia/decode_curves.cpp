@@ -122,12 +122,25 @@ struct DrawnRun {
 
 // Reads the chain under the cursor into the spline's segments (Z coefficients 0) and its
 // drawn run. Counts are checked against the bytes left before anything is allocated.
-int read_chain(ParametricSplineCurve *spline, DrawnRun *run) {
+// With run_first set the drawn run comes before the chain instead of after it.
+int read_drawn_run(DrawnRun *run) {
+    run->first = cur_int16();
+    run->last = cur_int16();
+    cur_skip_int16(2);
+    run->p1 = cur_real64();
+    run->p2 = cur_real64();
+    return cur_overrun() ? CATIA_GEOMETRY_SHORT : 0;
+}
+
+int read_chain(ParametricSplineCurve *spline, DrawnRun *run, int run_first) {
+    if (run_first)
+        if (int err = read_drawn_run(run)) return err;
+    const int end_bytes = run_first ? 0 : CHAIN_END_BYTES;
     const int count = cur_int16();
     cur_skip_int16(3);
     if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
     if (count <= 0) return CATIA_BODY_BAD;  // nothing to draw
-    if (count > (bytes_left() - CHAIN_END_BYTES) / SEGMENT_FIXED_BYTES) return CATIA_GEOMETRY_SHORT;
+    if (count > (bytes_left() - end_bytes) / SEGMENT_FIXED_BYTES) return CATIA_GEOMETRY_SHORT;
     spline->segments = geometry_array<SplineSegment *>(count);
     if (!spline->segments) return CATIA_BODY_MEMORY;
     spline->segment_count = count;
@@ -150,12 +163,8 @@ int read_chain(ParametricSplineCurve *spline, DrawnRun *run) {
         }
         cur_skip_int32(4);
     }
-    run->first = cur_int16();
-    run->last = cur_int16();
-    cur_skip_int16(2);
-    run->p1 = cur_real64();
-    run->p2 = cur_real64();
-    return cur_overrun() ? CATIA_GEOMETRY_SHORT : 0;
+    if (run_first) return cur_overrun() ? CATIA_GEOMETRY_SHORT : 0;
+    return read_drawn_run(run);
 }
 
 // Keeps the drawn segments as the spline's segments 0 to m - 1 (the others are released) and
@@ -279,8 +288,17 @@ int decode_circle(int number, EntityRef *curve, int flag) {
     int element = decoder_element(number, flag);
     fill_header(element, &curve->header);
     if (!keep_blanked(curve->header.blank_status)) return 1;
+    int err = open_geometry(element);
+    if (err) return err;
+    err = decode_circle_data(curve);
+    close_geometry();
+    return err;
+}
+
+int decode_circle_data(EntityRef *curve) {
     double v[5];
-    if (int err = read_reals(element, v, 5)) return err;
+    for (double &value : v) value = cur_real64();
+    if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
     const double x = v[0], y = v[1], r = v[2], a1 = v[3], a2 = v[4];
     Circle *circle = new_circle();
     if (!circle) return CATIA_BODY_MEMORY;
@@ -339,10 +357,22 @@ int decode_curve(int number, BSplineCurve *curve, int flag) {
     int err = open_geometry(element);
     if (!err) {
         DrawnRun run = {};
-        err = read_chain(spline, &run);
+        err = read_chain(spline, &run, 0);
         close_geometry();
         if (!err) err = keep_drawn_run(spline, run);
     }
+    if (!err) err = spline_to_bezier(spline, curve);
+    release_parametric_spline_curve(spline);
+    return err;
+}
+
+int decode_curve_data(BSplineCurve *curve, int run_first) {
+    ParametricSplineCurve *spline = new_parametric_spline_curve();
+    if (!spline) return CATIA_BODY_MEMORY;
+    copy_entity_header(&spline->header, &curve->header);
+    DrawnRun run = {};
+    int err = read_chain(spline, &run, run_first);
+    if (!err) err = keep_drawn_run(spline, run);
     if (!err) err = spline_to_bezier(spline, curve);
     release_parametric_spline_curve(spline);
     return err;

@@ -13,6 +13,7 @@ struct DraughtingCallout;
 struct Group;
 struct Polyline;
 struct TerminatorSymbol;
+struct GeometricSetReplica;
 
 // DRAW POINT (type 80): two 64-bit reals x, y; a point of dimension 2.
 int decode_point(int number, CartesianPoint *point, int flag);
@@ -48,3 +49,20 @@ int decode_shape_polyline(int number, Polyline *line, int flag);
 int decode_hatched_area(int number, Group *group, int flag);
 // Leader (type 100): a terminator symbol whose line runs from its arrow end to its start.
 int decode_leader(int number, TerminatorSymbol *leader, int flag);
+
+// The same decoders over data already under the cursor (the sub-records of a symbol
+// definition), for a record whose header the caller has set. A chain read with run_first
+// set has its drawn run before its segments.
+int decode_line_data(Line *line);
+int decode_circle_data(EntityRef *curve);
+int decode_curve_data(BSplineCurve *curve, int run_first);
+
+// Ditto (type 90): a replica of a group of the elements of the ditto's detail set, placed by
+// the ditto's point, angle and scale, which are the decoding context's ditto angle and scale
+// while the contents are decoded. -2 when none of them is translated; a ditto within the
+// detail it places is not translated.
+int decode_ditto(int number, GeometricSetReplica *replica, int flag);
+// Symbol (type 95): a replica of a group of the supported sub-records of block 49 of the
+// symbol's definition element. Dropped (1) when the definition has no such block or no
+// supported sub-record.
+int decode_symbol(int number, GeometricSetReplica *replica, int flag);

@@ -48,8 +48,17 @@ int decode_line(int number, Line *line, int flag) {
     int element = decoder_element(number, flag);
     fill_header(element, &line->header);
     if (!keep_blanked(line->header.blank_status)) return 1;
+    int err = open_geometry(element);
+    if (err) return err;
+    err = decode_line_data(line);
+    close_geometry();
+    return err;
+}
+
+int decode_line_data(Line *line) {
     double v[5];
-    if (int err = read_reals(element, v, 5)) return err;
+    for (double &x : v) x = cur_real64();
+    if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
     const double a = v[0], b = v[1], c = v[2];
     double d = v[3], e = v[4];
     if (d > e) {

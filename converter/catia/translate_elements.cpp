@@ -83,6 +83,11 @@ void *create_polyline() { return new_polyline(); }
 int decode_shape_polyline_member(int number, void *m, int flag) { return decode_shape_polyline(number, static_cast<Polyline *>(m), flag); }
 void *release_polyline_member(void *m) { return release_polyline(static_cast<Polyline *>(m)); }
 
+void *create_replica() { return new_geometric_set_replica(); }
+int decode_ditto_member(int number, void *m, int flag) { return decode_ditto(number, static_cast<GeometricSetReplica *>(m), flag); }
+int decode_symbol_member(int number, void *m, int flag) { return decode_symbol(number, static_cast<GeometricSetReplica *>(m), flag); }
+void *release_replica_member(void *m) { return release_geometric_set_replica(static_cast<GeometricSetReplica *>(m)); }
+
 int symbols_as_dittos(const Settings *s) { return s->SYMBOL == 0; }
 
 // Rows without a decoder are the types whose decoders are not built yet: their elements pass
@@ -93,9 +98,9 @@ const DecoderRow decoder_rows[] = {
     {82, ANY_SECOND, kind::curve, nullptr, create_curve_ref, decode_circle_member, release_curve_ref_member},  // DRAW CIRCLE
     {86, ANY_SECOND, kind::curve, nullptr, create_curve_ref, decode_ellipse_member, release_curve_ref_member},  // DRAW ELLIPSE
     {89, ANY_SECOND, kind::piecewise_bezier_curve, nullptr, create_bezier, decode_curve_member, release_bezier_member},  // DRAW CURVE
-    {90, ANY_SECOND, kind::geometric_set_replica, nullptr, nullptr, nullptr, nullptr},        // ditto
+    {90, ANY_SECOND, kind::geometric_set_replica, nullptr, create_replica, decode_ditto_member, release_replica_member},  // ditto
     {91, ANY_SECOND, kind::linear_dimension, nullptr, create_dimension, decode_annotation_member, release_dimension_member},  // older annotation
-    {95, ANY_SECOND, kind::geometric_set_replica, symbols_as_dittos, nullptr, nullptr, nullptr},  // symbol
+    {95, ANY_SECOND, kind::geometric_set_replica, symbols_as_dittos, create_replica, decode_symbol_member, release_replica_member},  // symbol
     {98, 1, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // annotations
     {98, 2, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // dimensions
     {98, 3, kind::geometric_set_replica, nullptr, nullptr, nullptr, nullptr},                 // ordinate sets
