@@ -175,18 +175,53 @@ void convert_selected_files() {
     }
 }
 
-int run_planex(const Treatment &t, const RunnerCall &call) {
+namespace {
+
+// How a models loop names each model's output when the file holds several.
+enum ModelNaming {
+    NAMED_AFTER_MODEL,  // the model's name, in the output's folder with its extension
+    NUMBERED_DXF        // the output's file name cut at its first ".", "-<number>", ".dxf"
+};
+
+std::string model_output(const RunnerCall &call, ModelNaming naming, int number, gimnum_fn gimnum,
+                         gimnam_fn gimnam, std::set<std::string> &used) {
+    const std::string &output = call.output;
+    const size_t slash = output.rfind(platform::kPathSeparator);
+    const std::string dir = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
+    const std::string file = file_name_of(output);
+    if (naming == NUMBERED_DXF) return dir + file.substr(0, file.find('.')) + "-" + std::to_string(number) + ".dxf";
+    char name[81] = {};
+    if (gimnum && gimnam) {
+        int n = 0, err = 0;
+        gimnum(call.input.c_str(), &n, &err);
+        int asked = number;
+        gimnam(&asked, 0, name, &err);
+        name[80] = 0;
+    }
+    std::string base = sanitised(name);
+    // Two models of one name (or none) would write into one file: the later one is told
+    // apart by its model number.
+    std::string key = base;
+    for (char &ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (base.empty() || !used.insert(key).second) base += "_" + std::to_string(number);
+    const size_t dot = file.rfind('.');
+    return dir + base + (dot == std::string::npos ? std::string() : file.substr(dot));
+}
+
+// The loop over the models that modeles_a_traiter hands back: one execute per model, or
+// with an axis system chosen per model, execute_repere.
+int run_models(const Treatment &t, const RunnerCall &call, ModelNaming naming, bool with_axis) {
     platform::Module *m = load_module(t);
     if (!m) return -1;
-    auto execute_fn = reinterpret_cast<planex_execute_fn>(platform::module_symbol(m, "execute"));
+    const char *execute_name = with_axis ? "execute_repere" : "execute";
+    void *execute_fn = platform::module_symbol(m, execute_name);
     auto models = reinterpret_cast<models_fn>(platform::module_symbol(m, "modeles_a_traiter"));
     auto gimnam = reinterpret_cast<gimnam_fn>(platform::module_symbol(m, "_gimnam"));
     auto gimnum = reinterpret_cast<gimnum_fn>(platform::module_symbol(m, "_gimnum"));
     if (!execute_fn || !models) {
-        ui_message_box(call.window,
-                       !execute_fn ? "Error accessing procedure \"execute\""
-                                   : "Error accessing procedure \"modeles_a_traiter\"",
-                       kFatal, UI_ICON_ERROR);
+        const std::string text =
+            std::string("Error accessing procedure \"") + (!execute_fn ? execute_name : "modeles_a_traiter") + "\"";
+        ui_message_box(call.window, text.c_str(), kFatal, UI_ICON_ERROR);
         platform::module_unload(m);
         return -1;
     }
@@ -194,37 +229,73 @@ int run_planex(const Treatment &t, const RunnerCall &call) {
     const int count = models(call.input.c_str(), call.settings.c_str(), &list);
     std::set<std::string> used;  // file names given to this file's models so far
     for (int p = 0; p < count && list; ++p) {
-        std::string output = call.output;
-        if (count > 1) {
-            char name[81] = {};
-            if (gimnum && gimnam) {
-                int n = 0, err = 0;
-                gimnum(call.input.c_str(), &n, &err);
-                int number = list[p];
-                gimnam(&number, 0, name, &err);
-                name[80] = 0;
-            }
-            std::string base = sanitised(name);
-            // Two models of one name (or none) would write into one file: the later
-            // one is told apart by its model number.
-            std::string key = base;
-            for (char &ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (base.empty() || !used.insert(key).second) base += "_" + std::to_string(list[p]);
-            const size_t slash = output.rfind(platform::kPathSeparator);
-            const std::string dir = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
-            const std::string file = file_name_of(output);
-            const size_t dot = file.rfind('.');
-            output = dir + base + (dot == std::string::npos ? std::string() : file.substr(dot));
+        const std::string output =
+            count > 1 ? model_output(call, naming, list[p], gimnum, gimnam, used) : call.output;
+        int result;
+        if (with_axis) {
+            const int axis = select_axis(m, call.input, call.settings, list[p]);
+            result = reinterpret_cast<planex_execute_repere_fn>(execute_fn)(
+                call.input.c_str(), output.c_str(), call.settings.c_str(), call.window, list[p], axis);
+        } else {
+            result = reinterpret_cast<planex_execute_fn>(execute_fn)(call.input.c_str(), output.c_str(),
+                                                                     call.settings.c_str(), call.window, list[p]);
         }
-        const int result = execute_fn(call.input.c_str(), output.c_str(), call.settings.c_str(), call.window, list[p]);
         if (result == 0) {
             build_log(output);
-            add_result(file_name_of(output));
+            add_result(file_name_of(naming == NUMBERED_DXF ? without_extension(output) + ".dxf" : output));
         } else {
             report_failure(t, output, result);
         }
     }
     platform::module_unload(m);
+    return 0;
+}
+
+}  // namespace
+
+int run_planex(const Treatment &t, const RunnerCall &call) { return run_models(t, call, NAMED_AFTER_MODEL, false); }
+
+int run_repere(const Treatment &t, const RunnerCall &call) { return run_models(t, call, NAMED_AFTER_MODEL, true); }
+
+int run_dxf(const Treatment &t, const RunnerCall &call) { return run_models(t, call, NUMBERED_DXF, false); }
+
+// The chained treatment: three modules, each converting the previous one's output. Only
+// the first step's failure is told; a failed step loses the file it was writing.
+int run_chain(const Treatment &t, const RunnerCall &call) {
+    static const struct {
+        const char *module, *input, *output;  // null: the call's own input or output
+    } steps[] = {
+        {"tolquin.dll", nullptr, "tmp.vnt"},
+        {"dunmere.dll", "tmp.vnt", "tmp2.vnt"},
+        {"quenby.dll", "tmp2.vnt", nullptr},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        std::string error;
+        platform::Module *m = platform::module_load(steps[i].module, &error);
+        if (!m) {
+            show_system_error(steps[i].module, error);
+            return -1;
+        }
+        auto execute_fn = reinterpret_cast<plain_execute_fn>(platform::module_symbol(m, "execute"));
+        if (!execute_fn) {
+            ui_message_box(call.window, "Error accessing procedure \"Execute\"", kFatal, UI_ICON_ERROR);
+            platform::module_unload(m);
+            return -1;
+        }
+        const std::string input = steps[i].input ? steps[i].input : call.input;
+        const std::string output = steps[i].output ? steps[i].output : call.output;
+        const int result = execute_fn(input.c_str(), output.c_str(), call.settings.c_str(), call.window);
+        platform::module_unload(m);
+        if (result != 0) {
+            std::remove(output.c_str());
+            if (i == 0) {
+                ResultMessage msg = result_message(t.texts, result);
+                ui_message_box(launcher().window, msg.text.c_str(), kFatal, msg.icon);
+            }
+            return result;
+        }
+    }
+    add_result(file_name_of(call.output));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/modules.h"
 #include "platform/ui.h"
 
 namespace shell {
@@ -100,5 +101,17 @@ void add_result(const std::string &file_name);
 // Runners.
 int run_planex(const Treatment &treatment, const RunnerCall &call);
 int run_plain(const Treatment &treatment, const RunnerCall &call);
+// The 3D treatment: per model an axis system chosen, then execute_repere.
+int run_repere(const Treatment &treatment, const RunnerCall &call);
+// Models loop whose outputs are numbered ("<name>-<model>.dxf").
+int run_dxf(const Treatment &treatment, const RunnerCall &call);
+// Three modules in a row through "tmp.vnt" and "tmp2.vnt".
+int run_chain(const Treatment &treatment, const RunnerCall &call);
+
+// The axis system of a model to convert with: the module lists the model's axis systems
+// (_gim3asnum) and the user picks one when there are several (dialog 112). Returns the
+// index into the table the module keeps loaded for execute_repere, or -1 (no axis change;
+// the table is then released).
+int select_axis(platform::Module *module, const std::string &input, const std::string &settings, int model);
 
 }  // namespace shell

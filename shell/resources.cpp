@@ -62,6 +62,13 @@ const UiControlResource options_controls[] = {
     {UI_ID_CANCEL, UI_BUTTON, "Cancel", 200, 176, 80, 28, 0},
 };
 
+const UiControlResource axis_controls[] = {
+    {-1, UI_STATIC, "Axis system :", 12, 12, 200, 20, 0},
+    {IDC_AXIS_LIST, UI_LIST_BOX, "", 12, 36, 260, 160, 0},
+    {UI_ID_OK, UI_BUTTON, "OK", 92, 208, 80, 28, UI_STYLE_DEFAULT},
+    {UI_ID_CANCEL, UI_BUTTON, "Cancel", 192, 208, 80, 28, 0},
+};
+
 template <size_t N>
 constexpr int count(const UiControlResource (&)[N]) {
     return static_cast<int>(N);
@@ -75,5 +82,6 @@ const UiDialogResource kOutputNameDialog = {DLG_OUTPUT_NAME, "Output File Name..
 const UiDialogResource kAboutDialog = {DLG_ABOUT, "About VANT", 328, 130, about_controls, count(about_controls)};
 const UiDialogResource kOptionsDialog = {DLG_OPTIONS, "VANT  Settings ...", 380, 216, options_controls,
                                          count(options_controls)};
+const UiDialogResource kAxisDialog = {DLG_AXIS, "Axis system...", 284, 248, axis_controls, count(axis_controls)};
 
 }  // namespace shell

@@ -4,7 +4,7 @@
 
 namespace shell {
 
-enum DialogId { DLG_ABOUT = 103, DLG_OPTIONS = 108, DLG_MAIN = 110, DLG_OUTPUT_NAME = 111 };
+enum DialogId { DLG_ABOUT = 103, DLG_OPTIONS = 108, DLG_MAIN = 110, DLG_OUTPUT_NAME = 111, DLG_AXIS = 112 };
 
 enum ControlId {
     // main window
@@ -30,6 +30,8 @@ enum ControlId {
     // output name dialog
     IDC_OUTPUT_NAME = 1006,
     IDC_OUTPUT_NEW_FILE = 1007,
+    // axis system dialog
+    IDC_AXIS_LIST = 1050,
     // options dialog
     IDC_OVERWRITE = 1045,
     IDC_DEFAULT_NAME = 1046,
@@ -41,5 +43,6 @@ extern const UiDialogResource kMainDialog;
 extern const UiDialogResource kOutputNameDialog;
 extern const UiDialogResource kAboutDialog;
 extern const UiDialogResource kOptionsDialog;
+extern const UiDialogResource kAxisDialog;
 
 }  // namespace shell

@@ -12,10 +12,10 @@ namespace {
 // this system's shared objects.
 const Treatment kTreatments[] = {
     // label, module, input extension, output suffix, runner, messages, results list extension
-    {"Iges UG to Iges Catia ", nullptr, "igs", "-uc.igs", nullptr, TEXTS("Iges -> Iges"), nullptr},
-    {"Catia to dxf ", "mirrowen.dll", "model", "-gd.dxf", nullptr, TEXTS("Catia -> Dxf"), ".dxf"},
+    {"Iges UG to Iges Catia ", nullptr, "igs", "-uc.igs", run_chain, TEXTS("Iges -> Iges"), nullptr},
+    {"Catia to dxf ", "mirrowen.dll", "model", "-gd.dxf", run_dxf, TEXTS("Catia -> Dxf"), ".dxf"},
     {"Dwg to Iges Converter", "yestrel.dll", "dwg", "-di.igs", run_plain, TEXTS("Dwg -> Iges"), ".igs"},
-    {"Catia 3D to Iges Converter", "gallimer.dll", "model", "-gi.igs", nullptr, TEXTS("Catia -> Iges"), nullptr},
+    {"Catia 3D to Iges Converter", "gallimer.dll", "model", "-gi.igs", run_repere, TEXTS("Catia -> Iges"), nullptr},
     {"Surf Optimizer", "tolquin.dll", "igs", "-so.igs", run_plain,
      {"Surf Optimizer cancelled by user", "Error running Surf Optimizer", "Configuration error",
       "Error in opening files."},

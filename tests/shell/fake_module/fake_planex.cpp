@@ -5,8 +5,14 @@
 //   names=A|B|C        their names
 //   results=R1,R2,...  the result of each model's run (default 0)
 //   config_name=NAME   Configuration_32 saves the settings under NAME
+//   axes=A|B|C         the model's axis systems (default none)
+//   plain=1            execute is called as the plain modules are, without a model number
+//   result.FILE=R      the result of a plain execute of the module file FILE (a copy of
+//                      this module under another name, e.g. tolquin.so)
 // Each run appends "model=<n> output=<path>" to "calls.txt", writes the output file, and
 // like the real module leaves lect.rap, ecrit.rap and STDERR.VNT in the current directory.
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -25,6 +31,9 @@ struct Behaviour {
     std::vector<std::string> names;
     std::vector<int> results;
     std::string config_name;
+    std::vector<std::string> axes;
+    bool plain = false;
+    std::vector<std::pair<std::string, int>> module_results;
 };
 
 Behaviour read_behaviour() {
@@ -43,6 +52,10 @@ Behaviour read_behaviour() {
         if (key == "results")
             while (std::getline(s, part, ',')) b.results.push_back(std::stoi(part));
         if (key == "config_name") b.config_name = value;
+        if (key == "axes")
+            while (std::getline(s, part, '|')) b.axes.push_back(part);
+        if (key == "plain") b.plain = value == "1";
+        if (key.compare(0, 7, "result.") == 0) b.module_results.emplace_back(key.substr(7), std::stoi(value));
     }
     return b;
 }
@@ -55,6 +68,34 @@ void write(const char *name, const std::string &text) {
 }
 
 int model_list[256];
+bool axes_loaded = false;  // the axis-system table, as _gim3asnum leaves it
+
+// The file name this copy of the module was loaded from.
+std::string own_file_name() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void *>(&own_file_name), &info) || !info.dli_fname) return std::string();
+    std::string path = info.dli_fname;
+    return path.substr(path.rfind('/') + 1);
+}
+
+void log_call(const std::string &line) {
+    if (FILE *f = std::fopen("calls.txt", "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+void write_run_files(const char *output, const std::string &text) {
+    write(output, text);
+    write("lect.rap", "reading report\n");
+    write("ecrit.rap", "writing report\n");
+    write("STDERR.VNT", "error log\n");
+}
+
+int model_result(const Behaviour &b, int model) {
+    const size_t i = static_cast<size_t>(model - 1);
+    return i < b.results.size() ? b.results[i] : 0;
+}
 
 }  // namespace
 
@@ -81,16 +122,51 @@ FAKE_EXPORT void _gimnam(int *number, int ignored, char *name, int *err) {
 FAKE_EXPORT int execute(const char *input, const char *output, const char *settings, planex_window window,
                         int model) {
     Behaviour b = read_behaviour();
-    if (FILE *f = std::fopen("calls.txt", "a")) {
-        std::fprintf(f, "model=%d output=%s settings=%s\n", model, output, settings);
-        std::fclose(f);
+    if (b.plain) {
+        // Four arguments: there is no model number to read.
+        const std::string me = own_file_name();
+        log_call(me + " input=" + input + " output=" + output + " settings=" + settings);
+        write_run_files(output, "output of " + me + "\n");
+        for (const auto &r : b.module_results)
+            if (r.first == me) return r.second;
+        return 0;
     }
-    write(output, "IGES of model " + std::to_string(model) + "\n");
-    write("lect.rap", "reading report\n");
-    write("ecrit.rap", "writing report\n");
-    write("STDERR.VNT", "error log\n");
-    const size_t i = static_cast<size_t>(model - 1);
-    return i < b.results.size() ? b.results[i] : 0;
+    log_call("model=" + std::to_string(model) + " output=" + output + " settings=" + settings);
+    write_run_files(output, "IGES of model " + std::to_string(model) + "\n");
+    return model_result(b, model);
+}
+
+FAKE_EXPORT int execute_repere(const char *input, const char *output, const char *settings, planex_window window,
+                               int model, int axis) {
+    Behaviour b = read_behaviour();
+    // Like the real module: an axis index needs the table, and the run releases it.
+    const bool known = axis < 0 || (axes_loaded && static_cast<size_t>(axis) < b.axes.size());
+    axes_loaded = false;
+    log_call("model=" + std::to_string(model) + " axis=" + std::to_string(axis) + " output=" + output);
+    if (!known) return -3;
+    write_run_files(output, "IGES of model " + std::to_string(model) + " in axis " + std::to_string(axis) + "\n");
+    return model_result(b, model);
+}
+
+FAKE_EXPORT void _gim3asnum(const char *file_name, unsigned *count, int model, int *err) {
+    Behaviour b = read_behaviour();
+    log_call("gim3asnum model=" + std::to_string(model));
+    axes_loaded = true;
+    *count = static_cast<unsigned>(b.axes.size());
+    *err = 0;
+}
+
+FAKE_EXPORT void _gim3asnam(int *index, int ignored, char *name, int *err) {
+    Behaviour b = read_behaviour();
+    const size_t i = static_cast<size_t>(*index);
+    name[0] = 0;
+    *err = axes_loaded && i < b.axes.size() ? 0 : -3;
+    if (*err == 0) std::snprintf(name, 28, "%s", b.axes[i].c_str());
+}
+
+FAKE_EXPORT void _gim3asfre(void) {
+    log_call("gim3asfre");
+    axes_loaded = false;
 }
 
 FAKE_EXPORT int Configuration_32(char *settings, planex_window owner) {
