@@ -66,3 +66,15 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag);
 // symbol's definition element. Dropped (1) when the definition has no such block or no
 // supported sub-record.
 int decode_symbol(int number, GeometricSetReplica *replica, int flag);
+
+// New annotation (type 98, second value 1) into a carrier reference whose kind and member
+// the decoder sets: a note (annotation kinds 9 and 16) becomes a composite text of the
+// strings laid out by the text layout. The other annotation kinds are dropped (1).
+int decode_new_annotation(int number, EntityRef *carrier, int flag);
+// Dimension (type 98, second value 2) into a carrier reference: the linear dimensions (kind
+// 1, 2, and 4 or 5 of variant 4) become a linear dimension of its note, its two arrows and
+// its witness lines. The other dimension kinds are dropped (1).
+int decode_dimension(int number, EntityRef *carrier, int flag);
+// Set of ordinate dimensions (type 98, second value 3): a replica of a group of the linear
+// dimensions of the element named by its link word 0 and of that element's links.
+int decode_ordinate_set(int number, GeometricSetReplica *replica, int flag);

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/format.h"
+#include "support/pool.h"
 
 namespace {
 
@@ -88,6 +89,14 @@ int decode_ditto_member(int number, void *m, int flag) { return decode_ditto(num
 int decode_symbol_member(int number, void *m, int flag) { return decode_symbol(number, static_cast<GeometricSetReplica *>(m), flag); }
 void *release_replica_member(void *m) { return release_geometric_set_replica(static_cast<GeometricSetReplica *>(m)); }
 
+// Rows of kind KIND_UNTRANSLATED whose decoder is set make a carrier reference whose kind and
+// member the decoder chooses.
+void *create_carrier() { return new_entity_ref(); }
+void *release_carrier_member(void *m) { return release_geometric_set_select(static_cast<EntityRef *>(m)); }
+int decode_new_annotation_member(int number, void *m, int flag) { return decode_new_annotation(number, static_cast<EntityRef *>(m), flag); }
+int decode_dimension_member(int number, void *m, int flag) { return decode_dimension(number, static_cast<EntityRef *>(m), flag); }
+int decode_ordinate_set_member(int number, void *m, int flag) { return decode_ordinate_set(number, static_cast<GeometricSetReplica *>(m), flag); }
+
 int symbols_as_dittos(const Settings *s) { return s->SYMBOL == 0; }
 
 // Rows without a decoder are the types whose decoders are not built yet: their elements pass
@@ -101,9 +110,9 @@ const DecoderRow decoder_rows[] = {
     {90, ANY_SECOND, kind::geometric_set_replica, nullptr, create_replica, decode_ditto_member, release_replica_member},  // ditto
     {91, ANY_SECOND, kind::linear_dimension, nullptr, create_dimension, decode_annotation_member, release_dimension_member},  // older annotation
     {95, ANY_SECOND, kind::geometric_set_replica, symbols_as_dittos, create_replica, decode_symbol_member, release_replica_member},  // symbol
-    {98, 1, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // annotations
-    {98, 2, KIND_UNTRANSLATED, nullptr, nullptr, nullptr, nullptr},                           // dimensions
-    {98, 3, kind::geometric_set_replica, nullptr, nullptr, nullptr, nullptr},                 // ordinate sets
+    {98, 1, KIND_UNTRANSLATED, nullptr, create_carrier, decode_new_annotation_member, release_carrier_member},  // annotations
+    {98, 2, KIND_UNTRANSLATED, nullptr, create_carrier, decode_dimension_member, release_carrier_member},  // dimensions
+    {98, 3, kind::geometric_set_replica, nullptr, create_replica, decode_ordinate_set_member, release_replica_member},  // ordinate sets
     {99, ANY_SECOND, kind::composite_text, nullptr, create_composite_text, decode_text_member, release_composite_text_member},  // composite text
     {100, ANY_SECOND, kind::terminator_symbol, nullptr, create_terminator, decode_leader_member, release_terminator_member},  // terminator
     {102, 0, kind::group, nullptr, create_group, decode_shape_group_member, release_group_member},  // DRAW SHAPE
@@ -216,6 +225,13 @@ void decode_element(int number, EntityRef *ref) {
         // A NaN or infinite coordinate has no place in the drawing.
         st_fprintf(error_log(), "\n> entite #%d : reel non fini, entite non traduite", number);
         row->release(member);
+        return;
+    }
+    if (row->kind == KIND_UNTRANSLATED) {
+        EntityRef *carrier = static_cast<EntityRef *>(member);
+        ref->kind = carrier->kind;
+        ref->member = carrier->member;
+        pool_free(carrier);
         return;
     }
     ref->kind = row->kind;

@@ -1,0 +1,415 @@
+// The decoders of the new annotations and dimensions on builder-made models: notes laid out
+// by their text layout, string boxes and symbol characters, linear dimensions with their
+// value, tolerance and value-record texts, arrows and witness lines, ordinate sets; kinds
+// that are not decoded, missing and damaged blocks, the pool after exhaustion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "catia/decode_elements.h"
+#include "catia/translate.h"
+#include "catia_builder/drafting_annotations.h"
+#include "geometry/drawing.h"
+#include "geometry/presentation.h"
+#include "support/files.h"
+#include "support/pool.h"
+#include "translate_fixture.h"
+
+using namespace catia_builder;
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+// A font of the text graphism table whose boxes are m x h wide and h high.
+const int PLAIN_FONT = 77;
+
+std::size_t units_in_use() {
+    PoolStats s = pool_stats();
+    EXPECT_TRUE(s.consistent);
+    return s.system_units - s.free_units;
+}
+
+void release_decoded(const EntityRef &ref) {
+    EntityRef *held = new_entity_ref();
+    ASSERT_NE(held, nullptr);
+    held->kind = ref.kind;
+    held->member = ref.member;
+    release_geometric_set_select(held);
+}
+
+// One styled text of a composite text, as its parts.
+struct TextSeen {
+    std::string text;
+    std::string font;
+    double width, height, angle, x, y;
+};
+
+TextSeen text_at(const CompositeText *c, int i) {
+    const auto *styled = static_cast<const StyledItem *>(c->collected_text[i]->member);
+    const auto *style = static_cast<const TextStyle *>(styled->assignments[0]->styles[0]->member);
+    const auto *literal = static_cast<const TextLiteral *>(styled->item->member);
+    const auto *at = static_cast<const Axis2Placement2d *>(literal->placement->member);
+    const auto *font = static_cast<const NamedHolder *>(literal->font->member);
+    return TextSeen{literal->literal, font->name, style->box_width, style->box_height, style->box_rotation_angle,
+                    at->location->coordinates[0], at->location->coordinates[1]};
+}
+
+std::vector<std::string> texts_of(const CompositeText *c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c->count; ++i) out.push_back(text_at(c, i).text);
+    return out;
+}
+
+class Annotations : public ::testing::Test {
+protected:
+    Annotations() : m(drafting_model()), d(m), a(m) { d.drawing(ViewFrame{}, 1); }
+    ~Annotations() override {
+        for (const EntityRef &r : decoded) release_decoded(r);
+    }
+    bool open() {
+        if (!run.open(m)) return false;
+        Settings &s = run.settings();
+        s.graphism_table[10] = GraphismEntry{PLAIN_FONT, 1.0f, 1.0f, 0.0f};
+        s.ANNOTATION = 0;
+        s.COTATION = 0;
+        s.ORDINATE = 0;
+        return true;
+    }
+    EntityRef decode(Handle h) {
+        EntityRef ref{0, {}, nullptr};
+        decode_element(run.number(h), &ref);
+        if (ref.kind != -1) decoded.push_back(ref);
+        return ref;
+    }
+    TranslateRun run;
+    Model m;
+    DraftingBuilder d;
+    AnnotationsBuilder a;
+    std::vector<EntityRef> decoded;
+};
+
+// A note of two lines, of one run each, the first above the second.
+AnnotationParts two_lines(int justification, const std::string &first, const std::string &second) {
+    AnnotationParts p;
+    p.values = text_codes(justification, 1);
+    p.strings = {{2, 0, PLAIN_FONT, first}, {2, 0, PLAIN_FONT, second}};
+    p.layout = TextLayoutBlock{{{1, {10}, 0, -5}, {2, {11}, 0, 0}}, {}, 0, 0, true};
+    return p;
+}
+
+TEST_F(Annotations, NoteLinesJustified) {
+    const struct {
+        int justification;
+        double second_x;
+    } cases[] = {{1, 0}, {2, 2}, {3, 4}};
+    std::vector<Handle> handles;
+    for (const auto &k : cases) handles.push_back(a.note(1, two_lines(k.justification, "AAAAA", "AAA")));
+    ASSERT_TRUE(open());
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        EntityRef ref = decode(handles[i]);
+        ASSERT_EQ(ref.kind, 866) << "justification " << cases[i].justification;
+        const auto *text = static_cast<const CompositeText *>(ref.member);
+        ASSERT_EQ(text->count, 2);
+        const TextSeen one = text_at(text, 0), two = text_at(text, 1);
+        EXPECT_EQ(one.text, "AAAAA");
+        EXPECT_DOUBLE_EQ(one.width, 10);
+        EXPECT_DOUBLE_EQ(one.height, 2);
+        EXPECT_EQ(one.font, "77");
+        EXPECT_DOUBLE_EQ(one.x, 0);
+        EXPECT_DOUBLE_EQ(two.x, cases[i].second_x) << "justification " << cases[i].justification;
+        EXPECT_DOUBLE_EQ(two.y, -5);
+    }
+}
+
+TEST_F(Annotations, NoteRunsGoToTheirStringsByIdentifier) {
+    // Runs 30 and 20 along one line, then a position record from run 30 to the next: the
+    // strings go to the identifiers in increasing order, so run 20 is the first string.
+    AnnotationParts p;
+    p.values = text_codes(1, 1);
+    p.strings = {{1, 0, PLAIN_FONT, "B"}, {1, 0, PLAIN_FONT, "AAA"}};
+    p.layout = TextLayoutBlock{{{1, {30, 20}, 0, 0}}, {{30, 1, 4, 1}, {1, 3, 2, 3}}, 0, 2, false};
+    p.header = HeaderBlock{2, PI / 2, 100, 50};
+    const Handle h = a.note(1, p);
+    ASSERT_TRUE(open());
+    EntityRef ref = decode(h);
+    ASSERT_EQ(ref.kind, 866);
+    const auto *text = static_cast<const CompositeText *>(ref.member);
+    ASSERT_EQ(text->count, 2);
+    const TextSeen first = text_at(text, 0), second = text_at(text, 1);
+    EXPECT_EQ(first.text, "AAA");  // run 30 is the second string
+    EXPECT_EQ(second.text, "B");
+    // The line starts at its offset (2, 3); the next run is 3 wide plus 4 on, and 1 up. The
+    // block is turned by pi/2 about the header's point.
+    EXPECT_NEAR(first.x, 100 - 3, 1e-9);
+    EXPECT_NEAR(first.y, 50 + 2, 1e-9);
+    EXPECT_NEAR(second.x, 100 - 4, 1e-9);
+    EXPECT_NEAR(second.y, 50 + 9, 1e-9);
+    EXPECT_NEAR(first.angle, PI / 2, 1e-12);
+}
+
+TEST_F(Annotations, StringBoxesAndSymbolCharacters) {
+    AnnotationParts plain;
+    plain.values = text_codes(1, 1);
+    plain.strings = {{2, 0, 55, "ABCD"}};  // a font the table does not know
+    plain.layout = TextLayoutBlock{{{1, {1}, 0, 0}}, {}, 0, 0, true};
+    AnnotationParts one;
+    one.values = text_codes(1, 1);
+    one.strings = {{2, 0.5, 1, "@@@@"}};
+    one.layout = TextLayoutBlock{{{1, {1}, 0, 0}}, {}, 0, 0, true};
+    AnnotationParts three = one;
+    three.strings = {{2, 0, 1, "@@@@"}, {2, 0.5, 2, "@@@@"}, {2, 0, 3, "@@@@"}};
+    three.layout = TextLayoutBlock{{{1, {1, 2, 3}, 0, 0}}, {}, 0, 0, true};
+    const Handle handles[] = {a.note(1, plain), a.note(1, one), a.note(1, three)};
+    ASSERT_TRUE(open());
+
+    EntityRef ref = decode(handles[0]);
+    ASSERT_EQ(ref.kind, 866);
+    TextSeen t = text_at(static_cast<const CompositeText *>(ref.member), 0);
+    EXPECT_NEAR(t.height, 7, 1e-6);
+    EXPECT_NEAR(t.width, 3 * 1.3999828 + 4 * 5.13334, 1e-5);
+    EXPECT_EQ(t.font, "55");
+
+    ref = decode(handles[1]);
+    ASSERT_EQ(ref.kind, 866);
+    t = text_at(static_cast<const CompositeText *>(ref.member), 0);
+    EXPECT_EQ(t.text, "d");
+    EXPECT_EQ(t.font, "1003");
+    EXPECT_DOUBLE_EQ(t.height, 2);
+    EXPECT_DOUBLE_EQ(t.width, 1.5);
+
+    ref = decode(handles[2]);
+    ASSERT_EQ(ref.kind, 866);
+    EXPECT_EQ(texts_of(static_cast<const CompositeText *>(ref.member)), (std::vector<std::string>{"d ", "k| ", "c "}));
+    EXPECT_DOUBLE_EQ(text_at(static_cast<const CompositeText *>(ref.member), 1).width, 3 * 1.5);
+}
+
+// A linear dimension from (0, 0) to (10, 0) of the given measure and extension lines.
+AnnotationParts linear(const MeasureBlock &measure, std::vector<ExtensionPiece> extensions = {}, int f1 = 1) {
+    AnnotationParts p;
+    p.values = text_codes(1, 1, 2);
+    p.measure = measure;
+    LineBlock l;
+    l.f1 = f1;
+    l.extensions = std::move(extensions);
+    l.segments = 1;
+    p.line = l;
+    p.layout = TextLayoutBlock{};
+    return p;
+}
+
+const CompositeText *note_of(const DraughtingCallout *d) {
+    EXPECT_EQ(d->contents[0]->kind, 844);
+    const auto *occurrence = static_cast<const StyledItem *>(d->contents[0]->member);
+    EXPECT_EQ(occurrence->item->kind, 866);
+    return static_cast<const CompositeText *>(occurrence->item->member);
+}
+
+TEST_F(Annotations, LinearDimensionTexts) {
+    MeasureBlock tolerant{25.4, 0.1, {}, {0.05, -0.05}};
+    MeasureBlock records{3, 1, {{3.14159, 0.01, 1}, {7, 1, 6}}, {}};
+    const Handle handles[] = {
+        a.dimension(1, 1, 0, linear(tolerant)),
+        a.dimension(1, 1, 0, linear(records)),
+        a.dimension(1, 4, 4, linear(tolerant)),
+        a.dimension(1, 2, 0, linear(tolerant)),
+    };
+    m.element(handles[3]).blocks.pop_back();  // the second layout has no block 166
+    ASSERT_TRUE(open());
+    const std::vector<std::string> expected[] = {
+        {"25.4", "+0.05", "-0.05"}, {"3", "*3.14*"}, {"25.4", "+0.05", "-0.05"}, {"25.4", "+0.05", "-0.05"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EntityRef ref = decode(handles[i]);
+        ASSERT_EQ(ref.kind, 855) << "case " << i;
+        const CompositeText *note = note_of(static_cast<const DraughtingCallout *>(ref.member));
+        EXPECT_EQ(texts_of(note), expected[i]) << "case " << i;
+    }
+    // The value text: 3.5 h high, n x RAPPORT_HL_TEXT x height + (n - 1) x 0.6999875 h wide.
+    const CompositeText *note = note_of(static_cast<const DraughtingCallout *>(decoded[0].member));
+    const TextSeen value = text_at(note, 0);
+    EXPECT_NEAR(value.height, 7, 1e-9);
+    EXPECT_NEAR(value.width, 4 * run.settings().RAPPORT_HL_TEXT * 7 + 3 * 0.6999875 * 2, 1e-6);
+    EXPECT_EQ(value.font, "1");
+    EXPECT_NEAR(value.angle, 0, 1e-12);
+}
+
+TEST_F(Annotations, LinearDimensionArrowsAndWitnessLines) {
+    const MeasureBlock measure{10, 1, {}, {}};
+    const std::vector<ExtensionPiece> both = {{1, 0, -5, 0, -1}, {2, 10, -5, 10, -1}, {7, 0, 0, 0, 0}};
+    const std::vector<ExtensionPiece> first = {{1, 0, -5, 0, -1}, {1, 0, -1, 0, -0.5}};
+    const struct {
+        const char *what;
+        Handle h;
+        int contents;
+        double first_arrow_x;
+    } cases[] = {
+        {"no extension lines", a.dimension(1, 1, 0, linear(measure)), 3, 0},
+        {"both ends", a.dimension(1, 1, 0, linear(measure, both)), 5, 0},
+        {"one end of two pieces", a.dimension(1, 1, 0, linear(measure, first)), 4, 0},
+        {"ends exchanged", a.dimension(1, 1, 0, linear(measure, first, 0)), 4, 10},
+    };
+    ASSERT_TRUE(open());
+    for (const auto &k : cases) {
+        EntityRef ref = decode(k.h);
+        ASSERT_EQ(ref.kind, 855) << k.what;
+        const auto *dim = static_cast<const DraughtingCallout *>(ref.member);
+        ASSERT_EQ(dim->contents_count, k.contents) << k.what;
+        for (int i = 1; i <= 2; ++i) {
+            ASSERT_EQ(dim->contents[i]->kind, 816) << k.what;
+            const auto *t = static_cast<const TerminatorSymbol *>(dim->contents[i]->member);
+            const auto *symbol = static_cast<const DefinedSymbol *>(t->item->member);
+            EXPECT_NEAR(symbol->target->x_scale, 1.55291, 1e-12) << k.what;
+            EXPECT_NEAR(symbol->target->y_scale, 2.89778, 1e-12) << k.what;
+            const auto *at = static_cast<const Axis2Placement2d *>(symbol->target->placement->member);
+            EXPECT_NEAR(at->location->coordinates[0], i == 1 ? k.first_arrow_x : 10 - k.first_arrow_x, 1e-12)
+                << k.what;
+            // The arrow's leader runs to the middle of the dimension line.
+            const auto *styled = static_cast<const StyledItem *>(t->annotated_curve->member);
+            const auto *line = static_cast<const Polyline *>(styled->item->member);
+            ASSERT_EQ(line->point_count, 4) << k.what;
+            EXPECT_NEAR(line->points[1]->coordinates[0], 5, 1e-12) << k.what;
+        }
+        for (int i = 3; i < dim->contents_count; ++i) {
+            ASSERT_EQ(dim->contents[i]->kind, 813) << k.what;
+            const auto *witness = static_cast<const StyledItem *>(dim->contents[i]->member);
+            EXPECT_EQ(witness->header.form, 40) << k.what;
+            const auto *line = static_cast<const Polyline *>(witness->item->member);
+            // Its pieces' points, then the end of the dimension line.
+            if (k.contents == 4) {
+                ASSERT_EQ(line->point_count, 5) << k.what;
+                // The pieces stay with the end they were drawn at, exchanged or not.
+                EXPECT_NEAR(line->points[4]->coordinates[0], 0, 1e-12) << k.what;
+                EXPECT_NEAR(line->points[3]->coordinates[1], -0.5, 1e-6) << k.what;
+            } else {
+                ASSERT_EQ(line->point_count, 3) << k.what;
+            }
+        }
+    }
+}
+
+TEST_F(Annotations, KindsNotDecodedAndDamagedBlocks) {
+    const MeasureBlock measure{10, 1, {}, {}};
+    AnnotationParts no_values = linear(measure);
+    no_values.values.reset();
+    AnnotationParts no_layout = linear(measure);
+    no_layout.layout.reset();
+    AnnotationParts label;
+    label.first = 11;
+    Element cut_line = annotation98_element(2, 1, linear(measure), Reals::ieee);
+    for (Block &b : cut_line.blocks)
+        if (b.code == 163) b.data.resize(30);
+    cut_line.blocks[0].data = Data().r32(0).byte(1).byte(0);
+    Element huge_strings = annotation98_element(1, 1, two_lines(1, "A", "B"), Reals::ieee);
+    for (Block &b : huge_strings.blocks)
+        if (b.code == 165) b.data[2] = 0x7F;
+    const struct {
+        const char *what;
+        Handle h;
+    } cases[] = {
+        {"dimension a = 4, b = 3", a.dimension(1, 4, 3, linear(measure))},
+        {"angular dimension", a.dimension(1, 3, 0, linear(measure))},
+        {"label", a.note(1, label)},
+        {"annotation kind 7", a.note(1, [] { AnnotationParts p; p.first = 7; return p; }())},
+        {"first layout without block 166", a.dimension(1, 1, 0, no_layout)},
+        {"without block 161", a.dimension(1, 1, 0, no_values)},
+        {"block 163 cut", m.add(cut_line)},
+        {"string count beyond block 165", m.add(huge_strings)},
+    };
+    ASSERT_TRUE(open());
+    const std::size_t before = units_in_use();
+    for (const auto &k : cases) {
+        EXPECT_EQ(decode(k.h).kind, -1) << k.what;
+        EXPECT_EQ(units_in_use(), before) << k.what;
+    }
+}
+
+TEST_F(Annotations, OrdinateSetHoldsItsDimensions) {
+    const Handle second = a.ordinate(linear(MeasureBlock{20, 1, {}, {}}));
+    AnnotationParts broken = linear(MeasureBlock{30, 1, {}, {}});
+    broken.layout.reset();
+    const Handle bad = a.ordinate(broken);
+    Element other;
+    other.type = 29;
+    const Handle unrelated = m.add_loose(other);
+    const Handle first = a.ordinate(linear(MeasureBlock{10, 1, {}, {}}), {second, unrelated, bad});
+    const Handle set = a.ordinate_set(1, first, 5, 6, PI / 2, 2);
+    ASSERT_TRUE(open());
+    decoding_context()->view_angle = 0;
+    const int untranslated = translation_untranslated();
+    EntityRef ref = decode(set);
+    ASSERT_EQ(ref.kind, 261);
+    const auto *replica = static_cast<const GeometricSetReplica *>(ref.member);
+    const Group *g = replica->parent;
+    EXPECT_EQ(g->kind, 262);
+    EXPECT_EQ(g->definition_flag, 1);
+    ASSERT_EQ(g->element_count, 2);
+    EXPECT_EQ(texts_of(note_of(static_cast<const DraughtingCallout *>(g->elements[0]->member))),
+              std::vector<std::string>{"10"});
+    EXPECT_EQ(texts_of(note_of(static_cast<const DraughtingCallout *>(g->elements[1]->member))),
+              std::vector<std::string>{"20"});
+    EXPECT_EQ(translation_untranslated(), untranslated + 1);  // the one without block 166
+    const auto *op = static_cast<const CartesianTransformationOperator2d *>(replica->transformation->member);
+    EXPECT_NEAR(op->axis1->ratios[0], 0, 1e-12);
+    EXPECT_NEAR(op->axis1->ratios[1], 1, 1e-12);
+    EXPECT_EQ(op->local_origin->coordinates[0], 5);
+    EXPECT_EQ(op->scale, 2);
+}
+
+TEST_F(Annotations, ExhaustedPoolLeavesNothingBehind) {
+    const MeasureBlock measure{25.4, 0.1, {{1, 1, 1}}, {0.05}};
+    const Handle handles[] = {
+        a.note(1, two_lines(2, "AB", "C")),
+        a.dimension(1, 1, 0, linear(measure, {{1, 0, -5, 0, -1}, {2, 10, -5, 10, -1}})),
+        a.ordinate_set(1, a.ordinate(linear(measure)), 0, 0, 0, 1),
+    };
+    ASSERT_TRUE(open());
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    const std::size_t before = units_in_use();
+    for (Handle h : handles) {
+        int failures = 0;
+        for (int n = 0; n < 600; ++n) {
+            geometry_fail_allocation_after(n);
+            EntityRef ref{0, {}, nullptr};
+            decode_element(run.number(h), &ref);
+            geometry_fail_allocation_after(-1);
+            if (ref.kind != -1) {
+                const bool whole = ref.kind != 261 ||
+                                   static_cast<const GeometricSetReplica *>(ref.member)->parent->element_count == 1;
+                release_decoded(ref);
+                if (whole) break;
+                continue;
+            }
+            EXPECT_EQ(units_in_use(), before) << "handle " << h << ", failing allocation " << n;
+            ++failures;
+        }
+        EXPECT_GT(failures, 3) << "handle " << h;
+        EXPECT_EQ(units_in_use(), before) << "handle " << h;
+    }
+    close_error_log();
+    EXPECT_EQ(test_env::read_file("errors.log").find("liberation"), std::string::npos);
+}
+
+TEST(AnnotationsDrawing, NotesAndDimensionsGoThroughTheWriterAndTheRelease) {
+    TranslateRun run;
+    Model m = drafting_model();
+    DraftingBuilder d(m);
+    AnnotationsBuilder a(m);
+    d.drawing(ViewFrame{}, 1);
+    a.note(1, two_lines(1, "AB", "C"));
+    a.dimension(1, 1, 0, linear(MeasureBlock{10, 1, {}, {0.1}}, {{1, 0, -5, 0, -1}}));
+    a.ordinate_set(1, a.ordinate(linear(MeasureBlock{10, 1, {}, {}})), 0, 0, 0, 1);
+    ASSERT_TRUE(run.open(m));
+    run.settings().ANNOTATION = 0;
+    run.settings().COTATION = 0;
+    run.settings().ORDINATE = 0;
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    int result = -1;
+    run.translate(&result);
+    close_error_log();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(translation_untranslated(), 0);
+    EXPECT_EQ(test_env::read_file("errors.log"), "");
+}
+
+}  // namespace
