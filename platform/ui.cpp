@@ -149,6 +149,7 @@ std::string ui_control_text(UiHandle control) {
 void ui_pump_messages() {
     // Script: an Abort press that is due happens while the queue is drained.
     for (auto &p : progress_windows) check_abort(p.first);
+    if (ui_backend() == UI_BACKEND_SCRIPT) ui_dialogs_script_pump();
     if (ui_backend() == UI_BACKEND_GUI && ui_gui_available()) ui_gui_pump();
 }
 

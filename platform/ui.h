@@ -38,7 +38,9 @@ int ui_set_control_text(UiHandle control, const char *text);
 // The last text set on a control ("" for an unknown handle).
 std::string ui_control_text(UiHandle control);
 
-// Handles what is pending and returns.
+// Handles what is pending and returns. Script: also applies the queued actions at the front
+// of the queue that are meant for open modeless dialogs, as a user's clicks would reach
+// them while a run pumps (it stops at the first action for another dialog).
 void ui_pump_messages();
 
 // The converter's progress window (two bars: stage 0 "Inventaire :", stage 1 "Writing view").
@@ -140,6 +142,9 @@ void ui_dialog_end(UiHandle dialog, int result);
 void ui_dialog_destroy(UiHandle dialog);
 // True while the handle names a dialog that has not been destroyed or ended.
 bool ui_dialog_alive(UiHandle dialog);
+// Sends a command to a dialog's procedure as one of its controls would; a dialog that is
+// gone or ended ignores it (the dialog may be gone afterwards).
+void ui_dialog_command(UiHandle dialog, int control, int notify = UI_NOTIFY_CLICKED);
 
 // The message loop of a program made of modeless dialogs: runs until ui_post_quit and
 // returns its code. Script: applies the queued actions to the open dialogs and returns

@@ -185,6 +185,18 @@ void ui_dispatch_command(UiHandle dialog, int control, int notify) {
     if (gui_on()) ui_gui_flush();
 }
 
+void ui_dialog_command(UiHandle dialog, int control, int notify) { ui_dispatch_command(dialog, control, notify); }
+
+void ui_dialogs_script_pump() {
+    while (!script_actions.empty()) {
+        UiDialogState *d = dialog_by_resource(script_actions.front().dialog_id);
+        if (!d || d->modal) return;  // for a modal dialog still to come, or the message loop
+        ScriptAction a = script_actions.front();
+        script_actions.pop_front();
+        apply_action(*d, a);
+    }
+}
+
 int ui_dialog_run_modal(UiHandle owner, const UiDialogResource *resource, UiDialogProc proc, void *user) {
     if (!resource) return UI_ID_CANCEL;
     const UiBackend b = ui_backend();

@@ -9,6 +9,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_Group.H>
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
@@ -115,7 +116,7 @@ void widget_callback(Fl_Widget *w, void *data) {
             c->checked = static_cast<Fl_Button *>(w)->value() != 0;
             break;
         case UI_RADIO_BUTTON: {
-            // FLTK turned the other radio buttons of the window off.
+            // FLTK turned the other radio buttons of its frame off.
             GuiDialog *g = gui_of(*d);
             for (size_t i = 0; i < d->controls.size(); ++i)
                 if (d->controls[i].resource->kind == UI_RADIO_BUTTON)
@@ -337,6 +338,55 @@ bool ui_gui_available() {
     return display_state == 1;
 }
 
+namespace {
+
+bool inside(const UiControlResource &frame, const UiControlResource &c) {
+    return c.x >= frame.x && c.y >= frame.y && c.x + c.width <= frame.x + frame.width &&
+           c.y + c.height <= frame.y + frame.height;
+}
+
+// FLTK turns off the radio buttons of one parent group: each frame's radio buttons go
+// into a group of their own, so that a press turns off only the others of its frame.
+// Radio buttons in no frame stay together in the window.
+void group_radio_buttons(UiDialogState &d, GuiDialog &g) {
+    std::vector<char> grouped(d.controls.size(), 0);
+    for (size_t f = 0; f < d.controls.size(); ++f) {
+        const UiControlResource &frame = *d.controls[f].resource;
+        if (frame.kind != UI_GROUP_BOX) continue;
+        Fl_Group *group = nullptr;
+        for (size_t i = 0; i < d.controls.size(); ++i) {
+            const UiControlResource &c = *d.controls[i].resource;
+            if (c.kind != UI_RADIO_BUTTON || grouped[i] || !inside(frame, c)) continue;
+            if (!group) {
+                group = new Fl_Group(frame.x, frame.y, frame.width, frame.height);
+                group->end();
+            }
+            group->add(g.widgets[i]);
+            grouped[i] = 1;
+        }
+    }
+}
+
+}  // namespace
+
+void ui_gui_click(UiHandle dialog, int id) {
+    UiDialogState *d = ui_dialog_state(dialog);
+    if (!d || !d->window) return;
+    GuiDialog *g = gui_of(*d);
+    for (size_t i = 0; i < d->controls.size(); ++i) {
+        if (d->controls[i].resource->id != id) continue;
+        Fl_Button *b = dynamic_cast<Fl_Button *>(g->widgets[i]);
+        if (!b) return;
+        // As Fl_Button does on a release of the mouse over it.
+        if (b->type() == FL_RADIO_BUTTON)
+            b->setonly();
+        else if (b->type() == FL_TOGGLE_BUTTON)
+            b->value(!b->value());
+        b->do_callback();
+        return;
+    }
+}
+
 void ui_gui_create(UiDialogState &d) {
     auto *g = new GuiDialog;
     g->handle = d.handle;
@@ -352,6 +402,7 @@ void ui_gui_create(UiDialogState &d) {
         g->refs.push_back(std::move(ref));
         g->widgets.push_back(w);
     }
+    group_radio_buttons(d, *g);
     g->window->end();
     g->window->callback(window_callback);
     if (d.modal) g->window->set_modal();

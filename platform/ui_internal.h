@@ -44,6 +44,8 @@ void ui_dispatch_command(UiHandle dialog, int control, int notify);
 void ui_progress_abort(UiHandle window);
 // Forgets the script backend's dialog actions and logs (part of ui_script_reset).
 void ui_dialogs_script_reset();
+// Script: applies the front actions meant for open modeless dialogs (part of ui_pump_messages).
+void ui_dialogs_script_pump();
 
 // Window backend (FLTK). ui_gui_available() opens the display once; false without one.
 bool ui_gui_available();
@@ -53,6 +55,8 @@ void ui_gui_flush();  // brings every window up to date with its model
 void ui_gui_run_modal(UiHandle dialog);  // until the dialog ends
 int ui_gui_run_loop(bool &quit, int &code);
 void ui_gui_pump();
+// What a mouse click on a button, check box or radio button of a shown dialog does (tests).
+void ui_gui_click(UiHandle dialog, int id);
 int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon,
                        UiButtons buttons);
 bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path);

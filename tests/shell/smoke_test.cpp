@@ -53,3 +53,32 @@ TEST(ShellWindows, MainWindowOpensNavigatesAndQuits) {
     EXPECT_EQ(0, ui_run_message_loop());
     unsetenv("XDG_CONFIG_HOME");
 }
+
+// Radio buttons are grouped by the frame round them: a press turns off only the others of
+// its frame.
+TEST(ShellWindows, RadioButtonsOfOneFrameLeaveTheOtherFramesAlone) {
+    ui_set_backend(UI_BACKEND_GUI);
+    ASSERT_TRUE(ui_gui_available()) << "no display";
+    const UiControlResource controls[] = {
+        {-1, UI_GROUP_BOX, "First", 10, 10, 150, 80, 0},
+        {1, UI_RADIO_BUTTON, "A1", 20, 20, 120, 24, 0},
+        {2, UI_RADIO_BUTTON, "A2", 20, 50, 120, 24, 0},
+        {-1, UI_GROUP_BOX, "Second", 170, 10, 150, 80, 0},
+        {3, UI_RADIO_BUTTON, "B1", 180, 20, 120, 24, 0},
+        {4, UI_RADIO_BUTTON, "B2", 180, 50, 120, 24, 0},
+    };
+    const UiDialogResource resource = {900, "Radios", 330, 100, controls, 6};
+    UiHandle d = ui_dialog_create(0, &resource, nullptr, nullptr);
+    ASSERT_TRUE(ui_dialog_alive(d));
+    ui_set_check(d, 1, true);
+    ui_set_check(d, 4, true);
+    ui_pump_messages();
+    ui_gui_click(d, 2);
+    EXPECT_EQ((std::vector<bool>{false, true, false, true}),
+              (std::vector<bool>{ui_check(d, 1), ui_check(d, 2), ui_check(d, 3), ui_check(d, 4)}));
+    ui_gui_click(d, 3);
+    EXPECT_EQ((std::vector<bool>{false, true, true, false}),
+              (std::vector<bool>{ui_check(d, 1), ui_check(d, 2), ui_check(d, 3), ui_check(d, 4)}));
+    ui_dialog_destroy(d);
+    ui_pump_messages();
+}

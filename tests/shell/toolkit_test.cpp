@@ -118,6 +118,47 @@ TEST_F(ToolkitTest, ListComboTextAndBarOperations) {
     ui_dialog_destroy(d);
 }
 
+// A run pumps while a modeless dialog is open: the clicks queued for it arrive then, up
+// to the first action meant for a dialog that is not an open modeless one.
+TEST_F(ToolkitTest, PumpingAppliesTheFrontActionsOfOpenModelessDialogs) {
+    Seen s;
+    UiHandle d = ui_dialog_create(0, &dialog, proc, &s);
+    ui_script_set_text(500, 11, "during the run");
+    ui_script_press(500, 77);
+    ui_script_press(600, 1);  // a modal dialog that opens later
+    ui_script_press(500, 78);
+    ui_pump_messages();
+    EXPECT_EQ((std::vector<std::string>{"init", "11/3", "77/0"}), s.events);
+    EXPECT_EQ("during the run", ui_item_text(d, 11));
+    EXPECT_EQ(2, ui_script_pending_actions());
+    // Pumping inside a modal dialog leaves the modal dialog's own actions to it.
+    const UiControlResource button[] = {{1, UI_BUTTON, "OK", 0, 0, 10, 10, 0}};
+    const UiDialogResource modal = {600, "Modal", 50, 50, button, 1};
+    Seen m;
+    UiDialogProc pumping = [](UiHandle h, UiEventKind e, int control, int notify, void *user) {
+        if (e == UI_EVENT_INIT) ui_pump_messages();
+        proc(h, e, control, notify, user);
+    };
+    ui_dialog_run_modal(d, &modal, pumping, &m);
+    EXPECT_EQ((std::vector<std::string>{"init", "1/0"}), m.events);
+    EXPECT_EQ(1, ui_script_pending_actions());
+    ui_pump_messages();
+    EXPECT_EQ("78/0", s.events.back());
+    EXPECT_TRUE(ui_script_errors().empty());
+    ui_dialog_destroy(d);
+}
+
+TEST_F(ToolkitTest, ACommandSentToADialogReachesItsProcedureUnlessTheDialogIsGone) {
+    Seen s;
+    UiHandle d = ui_dialog_create(0, &dialog, proc, &s);
+    ui_dialog_command(d, 400);
+    ui_dialog_command(d, 10, UI_NOTIFY_DOUBLE_CLICKED);
+    ui_dialog_destroy(d);
+    ui_dialog_command(d, 401);
+    ui_dialog_command(12345, 402);
+    EXPECT_EQ((std::vector<std::string>{"init", "400/0", "10/2"}), s.events);
+}
+
 TEST_F(ToolkitTest, FileDialogsAreLoggedAndAnsweredFromTheQueue) {
     ui_script_queue_file("/tmp/chosen.vnt");
     ui_script_queue_file(nullptr);
