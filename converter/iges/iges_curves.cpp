@@ -13,6 +13,7 @@
 #include "geometry/convert_groups.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_params.h"
+#include "iges/iges_surfaces.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
 #include "support/format.h"
@@ -123,16 +124,16 @@ const CurveRow CURVE_ROWS[] = {
     {kind::rational_b_spline_curve_with_knots, put_rational_bspline_with_knots},  // 126
     {kind::b_spline_curve, put_bspline_curve},                               // 126
     {kind::trimmed_curve, put_trimmed},                                      // the basis' entity
-    {kind::pcurve, nullptr},                                                 // curves on surfaces
+    {kind::pcurve, write_curve_on_surface_limited},                          // 142
     {kind::curve_replica, put_replica},                                      // 124 + the parent's
     {kind::parametric_spline_curve, put_spline},                             // 112 or 126
     {kind::composite_curve, put_composite},                                  // 102
     {kind::composite_curve_list, put_composite_list},                        // 102
     {kind::composite_curve_segment, put_segment},                            // the parent's entity
     {kind::offset_curve_3d, put_offset},                                     // 130
-    {kind::surface_curve, nullptr},                                          // curves on surfaces
-    {kind::intersection_curve, nullptr},
-    {kind::seam_curve, nullptr},
+    {kind::surface_curve, write_curve_on_surface_limited},                   // 142
+    {kind::intersection_curve, write_curve_on_surface_limited},              // 142
+    {kind::seam_curve, write_curve_on_surface_limited},                      // 142
 };
 
 CurveWriter writer_of(int k) {

@@ -7,6 +7,7 @@
 #include "geometry/lines.h"
 #include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
+#include "iges/iges_surfaces.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
 #include "support/index_stack.h"
@@ -69,22 +70,22 @@ const Row ROWS[] = {
     {120, 120, VSTA | PROP_NESTED, nullptr, write_nested_curve},   // curve: the curve dispatcher
     {121, 127, VSTA, nullptr, write_curve_entity},                 // B-spline curves (126)
     {130, 130, VSTA, nullptr, write_curve_entity},                 // trimmed_curve
-    {140, 140, VSTA, nullptr, nullptr},                 // pcurve
+    {140, 140, VSTA, nullptr, write_surface_curve_entity},  // pcurve
     {150, 150, PROP_V, nullptr, write_curve_entity},               // curve_replica
     {151, 151, VSTA, nullptr, write_curve_entity},                 // parametric_spline_curve (112)
     {160, 160, VSTA, nullptr, write_curve_entity},                 // composite_curve (102)
     {170, 170, STA, nullptr, write_curve_entity},                  // composite_curve_segment
     {181, 181, STA, nullptr, write_curve_entity},                  // offset_curve_3d (130)
-    {190, 192, PROP_S | PROP_T | PROP_A1, nullptr, nullptr},  // surface curves (142)
+    {190, 192, PROP_S | PROP_T | PROP_A1, nullptr, write_surface_curve_entity},  // surface curves (142)
     {201, 201, PROP_S | PROP_T, nullptr, put_plane},    // plane (108)
-    {202, 205, PROP_S | PROP_T, nullptr, nullptr},      // elementary surfaces
-    {211, 213, PROP_S | PROP_T, nullptr, nullptr},      // extrusion, revolution, ruled
-    {221, 222, PROP_V | PROP_S, nullptr, nullptr},      // trimmed, curve-bounded surfaces
-    {230, 236, VST, nullptr, nullptr},                  // B-spline surfaces (128)
-    {237, 237, PROP_V | PROP_S | PROP_NESTED, nullptr, nullptr},  // surface: the surface dispatcher
-    {240, 240, PROP_V | PROP_S, nullptr, nullptr},      // offset surface
-    {245, 245, PROP_V | PROP_S, nullptr, nullptr},      // spline surface
-    {250, 250, PROP_V | PROP_S, nullptr, nullptr},      // surface replica
+    {202, 205, PROP_S | PROP_T, nullptr, write_surface_entity},  // elementary surfaces
+    {211, 213, PROP_S | PROP_T, nullptr, write_surface_entity},  // extrusion, revolution, ruled
+    {221, 222, PROP_V | PROP_S, nullptr, write_surface_entity},  // trimmed, curve-bounded surfaces
+    {230, 236, VST, nullptr, write_surface_entity},     // B-spline surfaces (128)
+    {237, 237, PROP_V | PROP_S | PROP_NESTED, nullptr, write_nested_surface},  // surface: the surface dispatcher
+    {240, 240, PROP_V | PROP_S, nullptr, write_surface_entity},  // offset surface
+    {245, 245, PROP_V | PROP_S, nullptr, write_surface_entity},  // spline surface
+    {250, 250, PROP_V | PROP_S, nullptr, write_surface_entity},  // surface replica
     {260, 260, VST, nullptr, nullptr},                  // geometric set (402)
     {261, 261, VST | PROP_A1, nullptr, nullptr},        // geometric set replica
     {262, 262, VST | PROP_A1, nullptr, nullptr},        // group (308 or 402)

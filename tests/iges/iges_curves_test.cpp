@@ -380,8 +380,8 @@ TEST(WriteCurves, ConicsThatCannotBeWrittenPushZero) {
     write_ellipse(flat, nullptr, nullptr);
     Parabola *parabola = new_parabola();
     write_curve(ref(kind::parabola, parabola), nullptr, nullptr);
-    for (int k : {162, 163, 180, 140, 190}) write_curve(ref(k, new_composite_curve_list()), nullptr, nullptr);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(stack_pop(), 0);
+    for (int k : {162, 163, 180}) write_curve(ref(k, new_composite_curve_list()), nullptr, nullptr);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(stack_pop(), 0);
     int after = put(line(0, 0, 1, 1));  // a file of no entity is not one a receiver reads
     iges_checker::Result r = written(run);
     ASSERT_EQ(r.file.entities.size(), 1u);

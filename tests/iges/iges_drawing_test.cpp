@@ -373,7 +373,7 @@ TEST(WriteEntity, PropagationByKind) {
         {"polyline: V S T A", kind::polyline, 0, 1, 0, 5, 2, 9, 3, "REF"},
         {"curve replica: V", kind::curve_replica, 1, 1, 0, 5, 0, 0, 0, ""},
         {"segment: S T A", kind::composite_curve_segment, 0, 1, 0, 0, 2, 9, 3, "REF"},
-        {"trimmed surface: V S", kind::curve_bounded_surface, 1, 1, 0, 5, 2, 0, 0, ""},
+        {"trimmed surface: V S, then the surface dispatcher's T", kind::curve_bounded_surface, 1, 1, 0, 5, 2, 9, 0, ""},
         {"surface curve: S T A1", kind::surface_curve, 1, 1, 0, 0, 2, 9, 3, ""},
         {"fill area: V S T A1, no PERVANE", kind::annotation_fill_area_occurrence, 0, 1, 0, 5, 2, 9, 0, ""},
         {"fill area: RUDAX colour", kind::annotation_fill_area_occurrence, 1, 0, 0, 5, 2, 9, 3, ""},
