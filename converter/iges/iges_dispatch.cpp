@@ -5,6 +5,7 @@
 
 #include "geometry/drawing.h"
 #include "geometry/lines.h"
+#include "iges/iges_annotations.h"
 #include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_surfaces.h"
@@ -89,18 +90,18 @@ const Row ROWS[] = {
     {260, 260, VST, nullptr, nullptr},                  // geometric set (402)
     {261, 261, VST | PROP_A1, nullptr, nullptr},        // geometric set replica
     {262, 262, VST | PROP_A1, nullptr, nullptr},        // group (308 or 402)
-    {813, 813, TA1, &Settings::MAT_RAD, nullptr},       // annotation_curve_occurrence (106)
-    {816, 816, TA1, &Settings::MAT_DIAM, nullptr},      // terminator_symbol (214)
-    {846, 846, VST | PROP_A1, nullptr, nullptr},        // annotation_fill_area_occurrence (230)
-    {852, 852, TA1, &Settings::MAT_ANG, nullptr},       // angular_dimension (202)
-    {853, 853, TA1, &Settings::MAT_ANG, nullptr},       // leader directed callout (210)
-    {854, 854, TA1, &Settings::MAT_DIAM, nullptr},      // diameter_dimension (206)
-    {855, 855, TA1, &Settings::MAT_LIN, nullptr},       // linear_dimension (216)
-    {856, 856, TA1, &Settings::MAT_RAD, nullptr},       // radius_dimension (222)
-    {857, 857, TA1, &Settings::MAT_RAD, nullptr},       // ordinate_dimension (218)
-    {866, 866, TA1, &Settings::MAT_DIAM, nullptr},      // composite_text (212)
-    {869, 869, VST, nullptr, nullptr},                  // drawing replica
-    {870, 870, TA1, &Settings::MAT_RAD, nullptr},       // general symbol (228)
+    {813, 813, TA1, &Settings::MAT_RAD, write_annotation_entity},       // annotation_curve_occurrence (106)
+    {816, 816, TA1, &Settings::MAT_DIAM, write_annotation_entity},      // terminator_symbol (214)
+    {846, 846, VST | PROP_A1, nullptr, write_annotation_entity},        // annotation_fill_area_occurrence (230)
+    {852, 852, TA1, &Settings::MAT_ANG, write_annotation_entity},       // angular_dimension (202)
+    {853, 853, TA1, &Settings::MAT_ANG, write_annotation_entity},       // leader directed callout (210)
+    {854, 854, TA1, &Settings::MAT_DIAM, write_annotation_entity},      // diameter_dimension (206)
+    {855, 855, TA1, &Settings::MAT_LIN, write_annotation_entity},       // linear_dimension (216)
+    {856, 856, TA1, &Settings::MAT_RAD, write_annotation_entity},       // radius_dimension (222)
+    {857, 857, TA1, &Settings::MAT_RAD, write_annotation_entity},       // ordinate_dimension (218)
+    {866, 866, TA1, &Settings::MAT_DIAM, write_annotation_entity},      // composite_text (212)
+    {869, 869, VST, nullptr, write_annotation_entity},                  // drawing replica
+    {870, 870, TA1, &Settings::MAT_RAD, write_annotation_entity},       // general symbol (228)
 };
 
 const Row *row_of(int k) {

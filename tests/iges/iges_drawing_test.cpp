@@ -376,8 +376,8 @@ TEST(WriteEntity, PropagationByKind) {
         {"trimmed surface: V S, then the surface dispatcher's T", kind::curve_bounded_surface, 1, 1, 0, 5, 2, 9, 0, ""},
         {"surface curve: S T A1", kind::surface_curve, 1, 1, 0, 0, 2, 9, 3, ""},
         {"fill area: V S T A1, no PERVANE", kind::annotation_fill_area_occurrence, 0, 1, 0, 5, 2, 9, 0, ""},
-        {"fill area: RUDAX colour", kind::annotation_fill_area_occurrence, 1, 0, 0, 5, 2, 9, 3, ""},
-        {"linear dimension, MAT_LIN 0: T A1 then S V", kind::linear_dimension, 1, 1, 0, 5, 2, 9, 3, ""},
+        {"fill area: RUDAX colour, then the area's own at top level", kind::annotation_fill_area_occurrence, 1, 0, 0, 5, 2, 9, 7, ""},
+        {"linear dimension, MAT_LIN 0: T A1 then S V, then the dimension's RUDAX colour", kind::linear_dimension, 1, 1, 0, 5, 2, 9, 7, ""},
         {"linear dimension, MAT_LIN 1: the view, no transformation", kind::linear_dimension, 0, 0, 1, 5, 0, 0, 0,
          ""},
     };
@@ -395,7 +395,9 @@ TEST(WriteEntity, PropagationByKind) {
         r->header.colour = 3, r->header.level = 4;
         std::snprintf(r->header.name, sizeof r->header.name, "REF");
         write_entity(r, nullptr);
-        EXPECT_EQ(stack_pop(), 0);
+        int pushed = stack_pop();
+        // The annotation writers write even an empty record.
+        if (c.kind < kind::annotation_curve_occurrence) EXPECT_EQ(pushed, 0);
         const EntityHeader &h = member->header;
         EXPECT_EQ(h.view, c.view);
         EXPECT_EQ(h.subordinate, c.subordinate);

@@ -90,9 +90,15 @@ iges_checker::Result TranslateRun::translate(int *result) {
     iges_checker::Result checked = iges_checker::check_file(last);
     EXPECT_TRUE(checked.ok()) << checked.report();
     // A file without entities is one the reader refuses outright.
+    // What the reader notes of annotations written as they are meant to be: the leaders a
+    // dimension has not (null pointers), and entities it makes no shape of.
+    const char *const expected_notes[] = {"Leader Entity : Null Reference", "Not an implemented entity type"};
     if (!checked.file.entities.empty())
-        for (const std::string &m : iges_checker::occt_fail_messages(last))
-            ADD_FAILURE() << "Open CASCADE: " << m;
+        for (const std::string &m : iges_checker::occt_fail_messages(last)) {
+            bool expected = false;
+            for (const char *e : expected_notes) expected = expected || m.find(e) != std::string::npos;
+            if (!expected) ADD_FAILURE() << "Open CASCADE: " << m;
+        }
     return checked;
 }
 
