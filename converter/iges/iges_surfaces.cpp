@@ -2,6 +2,8 @@
 // surfaces (142) and trimmed surfaces (144).
 #include <cmath>
 
+#include "geometry/cagd_surfaces.h"
+#include "geometry/convert_surfaces.h"
 #include "geometry/curve_ends.h"
 #include "geometry/vector.h"
 #include "iges/iges_curves.h"
@@ -12,6 +14,7 @@
 #include "settings/settings.h"
 #include "support/format.h"
 #include "support/index_stack.h"
+#include "support/pool.h"
 
 namespace {
 IgesWriter &writer() { return *iges_writer(); }
@@ -401,6 +404,108 @@ void write_entity_114(ParametricSplineSurface *s) {
     }
     end_entity();
 }
+
+// ---- conversions on the way ----
+
+// A cone, a sphere or a torus as the Surface of Revolution its conversion builds.
+void write_elementary_surface(int k, void *member, const SurfaceBounds *bounds) {
+    SurfaceOfRevolution *revolution = new_surface_of_revolution();
+    int built = 0;
+    if (revolution) {
+        if (k == kind::conical_surface) built = cone_to_revolution(static_cast<ConicalSurface *>(member), revolution);
+        else if (k == kind::spherical_surface)
+            built = sphere_to_revolution(static_cast<SphericalSurface *>(member), revolution);
+        else built = torus_to_revolution(static_cast<ToroidalSurface *>(member), revolution);
+    }
+    if (built) write_surface_of_revolution(revolution, bounds);
+    else stack_push(0);
+    if (revolution) release_borrowed_revolution(revolution);
+}
+
+// The explicit-knot form (231) of a surface of kind 232, 233 or 234, or null.
+BSplineSurfaceWithKnots *with_explicit_knots(int k, const BSplineSurface *surface) {
+    BSplineSurfaceWithKnots *out = new_b_spline_surface_with_knots();
+    if (!out) return nullptr;
+    int done = 0;
+    if (k == kind::quasi_uniform_surface) done = quasi_uniform_surface_to_knots(surface, out);
+    else if (k == kind::piecewise_bezier_surface) done = piecewise_bezier_surface_to_knots(surface, out);
+    else if (k == kind::bezier_surface) done = bezier_surface_to_knots(surface, out);
+    if (done) return out;
+    out->header.use_count = 0;
+    release_b_spline_surface_with_knots(out);
+    return nullptr;
+}
+
+// SURF_TO_FIL: the surface's natural boundary as curves instead of the surface. False when
+// the surface cannot be converted (it is then written as it is).
+bool written_as_boundary(int k, BSplineSurface *surface) {
+    BSplineSurfaceWithKnots *knotted = with_explicit_knots(k, surface);
+    if (!knotted) return false;
+    CompositeCurveList *boundary = natural_boundary(knotted);
+    if (boundary) write_boundary(boundary, &surface->header);
+    release_composite_curve_list(boundary);
+    knotted->header.use_count = 0;
+    release_b_spline_surface_with_knots(knotted);
+    return boundary != nullptr;
+}
+
+// QUASIS_TO_BEZIER: the Bezier patches of a piecewise Bezier surface, each a 128. One patch
+// stands for the surface; of several, the parent takes 0 and the patches stay in the file as
+// they are. False when the surface cannot be split.
+bool written_as_patches(BSplineSurface *surface) {
+    BSplineSurface **patches = nullptr;
+    int pu = 0, pv = 0;
+    const int count = split_piecewise_bezier_surface(surface, &patches, &pu, &pv);
+    if (count <= 0 || !patches) return false;
+    if (count > 1) stack_open_frame();
+    for (int i = 0; i < count; ++i) {
+        if (patches[i]) write_entity_128(net_of(kind::bezier_surface, &patches[i]->header, patches[i]->common), nullptr);
+        else stack_push(0);
+        if (patches[i]) patches[i]->header.use_count = 0;
+        patches[i] = release_b_spline_surface(patches[i]);
+    }
+    pool_free(patches);
+    if (count > 1) {
+        discard(count);
+        stack_push(0);
+    }
+    return true;
+}
+
+// The outer boundary's ends of a cylinder basis: its Surface of Revolution between them. False
+// when the boundary or the conversion is missing.
+bool written_as_bounded_cylinder(EntityRef *basis, const CompositeCurveList *outer) {
+    if (!outer || !outer->boundary || outer->boundary->segment_count <= 0) return false;
+    CylindricalSurface *cylinder = static_cast<CylindricalSurface *>(basis->member);
+    cylinder->header.transform = basis->header.transform;
+    CartesianPoint first = {}, last = {};
+    init_entity_header(&first.header);
+    init_entity_header(&last.header);
+    first.dimension = last.dimension = 3;
+    boundary_extent(outer->boundary, &first, &last);
+    SurfaceOfRevolution *revolution = new_surface_of_revolution();
+    if (!revolution) return false;
+    if (!cylinder_to_revolution(cylinder, &first, &last, revolution)) {
+        release_borrowed_revolution(revolution);
+        return false;
+    }
+    write_surface_of_revolution(revolution, nullptr);
+    release_borrowed_revolution(revolution);
+    return true;
+}
+
+// The natural boundary of a B-spline basis (231 to 234), or null.
+CompositeCurveList *basis_natural_boundary(const EntityRef *basis) {
+    if (!basis || !basis->member) return nullptr;
+    if (basis->kind == kind::b_spline_surface_with_knots)
+        return natural_boundary(static_cast<BSplineSurfaceWithKnots *>(basis->member));
+    BSplineSurfaceWithKnots *knotted = with_explicit_knots(basis->kind, static_cast<BSplineSurface *>(basis->member));
+    if (!knotted) return nullptr;
+    CompositeCurveList *boundary = natural_boundary(knotted);
+    knotted->header.use_count = 0;
+    release_b_spline_surface_with_knots(knotted);
+    return boundary;
+}
 }  // namespace
 
 // ---- the dispatchers ----
@@ -420,9 +525,27 @@ void write_surface(EntityRef *surface, const SurfaceBounds *bounds) {
             k == kind::rational_b_spline_surface || k == kind::rational_b_spline_surface_with_knots)
             member->blank_status = surface->header.blank_status;
     }
+    // Kinds 221 and 231 over a B-spline with knots are clamped to their domain first and then
+    // written as what they became (a kind-236 surface, not clamped twice); a 236 is clamped and
+    // written whether the clamping took or not. Bounds of a clamped 221 are not used.
+    if ((k == kind::rectangular_trimmed_surface || k == kind::b_spline_surface_with_knots) &&
+        surface_needs_clamp(surface) && clamp_surface_with_irit(surface) == 0 &&
+        surface->kind == kind::rational_b_spline_surface_with_knots) {
+        ++nesting;
+        write_bspline_surface(surface->kind, surface->member, bounds);
+        --nesting;
+        return;
+    }
+    if (k == kind::rational_b_spline_surface_with_knots && surface_needs_clamp(surface))
+        clamp_surface_with_irit(surface);  // replaced or not, written as it now stands
     ++nesting;
     void *m = surface->member;
     switch (k) {
+        case kind::conical_surface:
+        case kind::spherical_surface:
+        case kind::toroidal_surface:
+            write_elementary_surface(k, m, bounds);
+            break;
         case kind::plane: write_plane(static_cast<Plane *>(m)); break;
         case kind::cylindrical_surface: write_cylinder(static_cast<CylindricalSurface *>(m), bounds); break;
         case kind::surface_of_linear_extrusion:
@@ -454,7 +577,7 @@ void write_surface(EntityRef *surface, const SurfaceBounds *bounds) {
             write_spline_surface(static_cast<ParametricSplineSurface *>(m), bounds);
             break;
         case kind::surface_replica: write_surface_replica(static_cast<SurfaceReplica *>(m), bounds); break;
-        default: stack_push(0); break;  // cones, spheres and tori need their conversion first
+        default: stack_push(0); break;
     }
     --nesting;
 }
@@ -624,6 +747,8 @@ void write_bspline_surface(int k, void *member, const SurfaceBounds *bounds) {
         case kind::piecewise_bezier_surface:
         case kind::bezier_surface: {
             BSplineSurface *s = static_cast<BSplineSurface *>(member);
+            if (settings().SURF_TO_FIL && written_as_boundary(k, s)) return;
+            if (k == kind::piecewise_bezier_surface && settings().QUASIS_TO_BEZIER && written_as_patches(s)) return;
             write_entity_128(net_of(k, &s->header, s->common), bounds);
             return;
         }
@@ -634,6 +759,19 @@ void write_bspline_surface(int k, void *member, const SurfaceBounds *bounds) {
 }
 
 void write_offset_surface(OffsetSurface *surface) {
+    if (settings().OFFSET_TO_SURFACE) {
+        EntityRef approximation = {};
+        init_entity_header(&approximation.header);
+        if (offset_surface_with_irit(surface, &approximation) == 0 && approximation.member) {
+            copy_entity_header(&approximation.header, &surface->header);
+            write_surface(&approximation, nullptr);
+            // Taken after writing: the clamping may have replaced it.
+            RationalBSplineSurfaceWithKnots *r = static_cast<RationalBSplineSurfaceWithKnots *>(approximation.member);
+            r->header.use_count = 0;
+            release_rational_b_spline_surface_with_knots(r);
+            return;
+        }
+    }
     writer().depth++;
     stack_open_frame();
     write_surface(surface->basis_surface, nullptr);
@@ -649,7 +787,7 @@ void write_offset_surface(OffsetSurface *surface) {
     writer().depth--;
 }
 
-void write_spline_surface(ParametricSplineSurface *surface, const SurfaceBounds *) {
+void write_spline_surface(ParametricSplineSurface *surface, const SurfaceBounds *bounds) {
     const int m = surface->row_count, n = surface->column_count;
     bool whole = m > 0 && n > 0 && surface->patches;
     for (int r = 0; whole && r < m; ++r) {
@@ -662,12 +800,24 @@ void write_spline_surface(ParametricSplineSurface *surface, const SurfaceBounds 
         return;
     }
     // The 114 holds bicubic patches: a bigger block has no place in it.
+    bool bicubic = true;
     for (int r = 0; r < m; ++r)
         for (int c = 0; c < n; ++c)
-            if (!patch_fits_114(surface->patches[r][c])) {
-                stack_push(0);
-                return;
-            }
+            if (!patch_fits_114(surface->patches[r][c])) bicubic = false;
+    if (settings().PARAMS_TO_BSPLINE || !bicubic) {
+        BSplineSurface *bezier = new_b_spline_surface();
+        if (bezier && spline_surface_to_piecewise_bezier(surface, bezier)) {
+            write_entity_128(net_of(kind::piecewise_bezier_surface, &bezier->header, bezier->common), bounds);
+            bezier->header.use_count = 0;  // the spline's count came with its header
+            release_b_spline_surface(bezier);
+            return;
+        }
+        if (bezier) release_b_spline_surface(bezier);
+    }
+    if (!bicubic) {
+        stack_push(0);
+        return;
+    }
     write_entity_114(surface);
 }
 
@@ -699,7 +849,7 @@ void write_curve_on_surface(EntityRef *curve) {
 
 void write_trimmed_surface(CurveBoundedSurface *surface) {
     const Settings &s = settings();
-    const int n = surface->boundaries ? surface->boundary_count : 0;
+    const int n = surface->boundaries && surface->boundary_count > 0 ? surface->boundary_count : 0;
     const bool restricted = n >= s.MAX_RESTRICTION;
     bool entity = !restricted && !s.SURF_TO_FIL;
     if (entity) writer().depth++;
@@ -707,9 +857,18 @@ void write_trimmed_surface(CurveBoundedSurface *surface) {
     const bool basis_written = !s.SURF_TO_FIL;
     const int pushed = (basis_written ? 1 : 0) + (n > 0 ? n : 0);
     if (pushed > 0) stack_open_frame();
+    int outer = -1;
+    for (int i = 0; i < n && outer < 0; ++i)
+        if (is_outer(surface->boundaries[i])) outer = i;
     if (basis_written) {
+        // A plane bounded by curves becomes the bilinear patch over its boundaries' extent.
+        if (basis && basis->kind == kind::plane && basis->member) plane_to_patch(surface);
+        basis = surface->basis_surface;
         if (basis) basis->header.view = surface->header.view;
-        if (restricted) {
+        if (basis && basis->kind == kind::cylindrical_surface && basis->member &&
+            written_as_bounded_cylinder(basis, outer >= 0 ? surface->boundaries[outer] : nullptr)) {
+            // written: the cylinder between the ends of its outer boundary
+        } else if (restricted) {
             // Written as an independent surface, visible.
             const int depth = writer().depth;
             writer().depth = 0;
@@ -728,15 +887,23 @@ void write_trimmed_surface(CurveBoundedSurface *surface) {
     }
     const int previous = surface_pointer;
     surface_pointer = entity ? stack_top() : 0;
-    int outer = -1;
-    for (int i = 0; i < n && outer < 0; ++i)
-        if (is_outer(surface->boundaries[i])) outer = i;
+    // Without an outer boundary the basis's own may be asked for.
+    CompositeCurveList *natural = nullptr;
+    if (outer < 0 && (s.AJOUT_FRONTIERE_NAT || s.SURF_TO_FIL)) natural = basis_natural_boundary(basis);
+    int written = pushed;
+    if (natural) {
+        if (written == 0) stack_open_frame();
+        write_boundary(natural, &surface->header);
+        natural = release_composite_curve_list(natural);
+        ++written;
+    }
+    const bool has_outer = outer >= 0 || written > pushed;
     if (outer >= 0) write_boundary(surface->boundaries[outer], &surface->header);
     for (int i = 0; i < n; ++i)
         if (i != outer) write_boundary(surface->boundaries[i], &surface->header);
     surface_pointer = previous;
     if (!entity) {
-        discard(pushed);
+        discard(written);
         stack_push(0);
         return;
     }
@@ -746,10 +913,10 @@ void write_trimmed_surface(CurveBoundedSurface *surface) {
     add_integer(stack_pop());
     char text[48];
     const int inner = outer >= 0 ? n - 1 : n;
-    st_sprintf(text, "%d,%d", outer >= 0 ? 1 : 0, inner);
+    st_sprintf(text, "%d,%d", has_outer ? 1 : 0, inner);
     add_parameter(text);
-    if (outer < 0) add_parameter("0");
-    for (int i = 0; i < n; ++i) add_integer(stack_pop());
+    if (!has_outer) add_parameter("0");
+    for (int i = 0; i < written - 1; ++i) add_integer(stack_pop());
     end_entity();
     writer().depth--;
 }

@@ -113,7 +113,6 @@ TEST(WriteSurfaces, BSplineSurfaceKinds) {
     run.start();
     BSplineSurfaceWithKnots *knotted = new_b_spline_surface_with_knots();
     fill_net(knotted->common, 2, 1, 4, 2);
-    knotted->common.surface_form = 0;
     set_knots(&knotted->u_knot_count, &knotted->u_multiplicities, &knotted->u_knots, {0, 1, 2}, {3, 1, 3});
     set_knots(&knotted->v_knot_count, &knotted->v_multiplicities, &knotted->v_knots, {2, 4}, {2, 2});
     RationalBSplineSurface *weighted = new_rational_b_spline_surface();
@@ -121,11 +120,16 @@ TEST(WriteSurfaces, BSplineSurfaceKinds) {
     weighted->weights = weight_net(2, 2, 0.5);
     RationalBSplineSurfaceWithKnots *nurbs = new_rational_b_spline_surface_with_knots();
     fill_net(nurbs->common, 1, 1, 2, 2);
-    nurbs->common.surface_form = 6;
-    nurbs->common.u_closed = 1;
     set_knots(&nurbs->u_knot_count, &nurbs->u_multiplicities, &nurbs->u_knots, {0, 1}, {2, 2});
     set_knots(&nurbs->v_knot_count, &nurbs->v_multiplicities, &nurbs->v_knots, {0, 1}, {2, 2});
     nurbs->weights = weight_net(2, 2, 2.0);
+    BSplineSurfaceWithKnots *knotted_basis = new_b_spline_surface_with_knots();
+    fill_net(knotted_basis->common, 2, 1, 4, 2);
+    set_knots(&knotted_basis->u_knot_count, &knotted_basis->u_multiplicities, &knotted_basis->u_knots, {0, 1, 2}, {3, 1, 3});
+    set_knots(&knotted_basis->v_knot_count, &knotted_basis->v_multiplicities, &knotted_basis->v_knots, {2, 4}, {2, 2});
+    RectangularTrimmedSurface *knotted_trim = new_rectangular_trimmed_surface();
+    knotted_trim->basis_surface = ref(kind::b_spline_surface_with_knots, knotted_basis);
+    knotted_trim->u1 = 0.5, knotted_trim->u2 = 1.5, knotted_trim->v1 = 2.5, knotted_trim->v2 = 3.5;
     BSplineSurfaceSelect *own = new_b_spline_surface_select();
     own->u_count = 2, own->v_count = 3;
     own->control_points = new_point_net(2, 3);
@@ -141,9 +145,13 @@ TEST(WriteSurfaces, BSplineSurfaceKinds) {
     const Params q0011 = {"0.0", "0.0", "1.0", "1.0"};
     const Params q4 = {"0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "1.0"};
     Case cases[] = {
-        {"with knots: each knot by its multiplicity", ref(kind::b_spline_surface_with_knots, knotted), 1,
-         {"3", "1", "2", "1", "0", "0", "1", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"},
-         {"2.0", "2.0", "4.0", "4.0"}, "1.0", {"0.0", "2.0", "2.0", "4.0"}},
+        {"with knots: clamped into the rational form, each knot by its multiplicity",
+         ref(kind::b_spline_surface_with_knots, knotted), 0, {"3", "1", "2", "1", "0", "0", "0", "0", "0"},
+         {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"}, {"2.0", "2.0", "4.0", "4.0"}, "1.000000",
+         {"0.0", "2.0", "2.0", "4.0"}},
+        {"rectangular trimmed over knots: clamped whole, its bounds unused", ref(kind::rectangular_trimmed_surface, knotted_trim),
+         0, {"3", "1", "2", "1", "0", "0", "0", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"},
+         {"2.0", "2.0", "4.0", "4.0"}, "1.000000", {"0.0", "2.0", "2.0", "4.0"}},
         {"quasi-uniform, 5 points of degree 2 in u", ref(kind::quasi_uniform_surface, implied(2, 1, 5, 2)), 0,
          {"4", "1", "2", "1", "0", "0", "1", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "3.0", "3.0", "3.0"},
          q0011, "1.0", {"0.0", "3.0", "0.0", "1.0"}},
@@ -155,8 +163,8 @@ TEST(WriteSurfaces, BSplineSurfaceKinds) {
          {"3", "3", "3", "3", "0", "0", "1", "0", "0"}, q4, q4, "1.0", {"0.0", "1.0", "0.0", "1.0"}},
         {"rational: its weights with six decimals", ref(kind::rational_b_spline_surface, weighted), 0,
          {"1", "1", "1", "1", "0", "0", "0", "0", "0"}, q0011, q0011, "0.500000", {"0.0", "1.0", "0.0", "1.0"}},
-        {"rational with knots, closed in u, surface of revolution form", ref(kind::rational_b_spline_surface_with_knots, nurbs),
-         8, {"1", "1", "1", "1", "1", "0", "0", "0", "0"}, q0011, q0011, "2.000000", {"0.0", "1.0", "0.0", "1.0"}},
+        {"rational with knots: clamped, its weights with six decimals", ref(kind::rational_b_spline_surface_with_knots, nurbs),
+         0, {"1", "1", "1", "1", "0", "0", "0", "0", "0"}, q0011, q0011, "2.000000", {"0.0", "1.0", "0.0", "1.0"}},
         {"own net of a 230, which carries no degree: bilinear", ref(kind::b_spline_surface, own), 0,
          {"1", "2", "1", "1", "0", "0", "1", "0", "0"}, q0011, {"0.0", "0.0", "1.0", "2.0", "2.0"}, "1.0",
          {"0.0", "1.0", "0.0", "2.0"}},
@@ -322,8 +330,24 @@ TEST(WriteSurfaces, ParametricSplineSurfaces) {
         return ref(kind::parametric_spline_surface, s);
     };
     int bilinear = put(grid(2));
-    EXPECT_EQ(put(grid(5)), 0) << "a block beyond bicubic has no place in a 114";
+    int quartic = put(grid(5));  // a block beyond bicubic has no place in a 114
+    run.settings().PARAMS_TO_BSPLINE = 1;
+    int converted = put(grid(2));
     iges_checker::Result r = written(run);
+    struct Expect {
+        const char *what;
+        int pointer;
+        Params head;
+    } expects[] = {
+        {"degree 4 blocks", quartic, {"4", "8", "4", "4"}},
+        {"PARAMS_TO_BSPLINE", converted, {"1", "2", "1", "1"}},
+    };
+    for (const Expect &x : expects) {
+        SCOPED_TRACE(x.what);
+        const Entity *b = r.file.at(x.pointer);
+        ASSERT_TRUE(b && b->type == 128) << "as a piecewise Bezier surface";
+        EXPECT_EQ(slice(b, 1, 4), x.head);
+    }
     const Entity *e = r.file.at(bilinear);
     ASSERT_TRUE(e && e->type == 114);
     EXPECT_EQ(slice(e, 1, 9), (Params{"3", "3", "1", "2", "0.0", "2.0", "0.0", "1.0", "3.0"}));
@@ -526,16 +550,150 @@ TEST(WriteSurfaces, SurfaceCurveAtTheTopLevelIsItsCurve) {
     EXPECT_TRUE(r.file.of_type(142).empty());
 }
 
+// Cones, spheres and tori go through their surface of revolution: an axis line and a generatrix.
+TEST(WriteSurfaces, ElementarySurfacesAsSurfacesOfRevolution) {
+    IgesRun run;
+    run.start();
+    auto position = [] {
+        Axis2Placement3d *p = new_axis2_placement_3d();
+        p->location = pt(0, 0, 0);
+        p->axis = dir(0, 0, 1);
+        p->ref_direction = dir(1, 0, 0);
+        return p;
+    };
+    ConicalSurface *cone = new_conical_surface();
+    cone->position = position(), cone->radius = 2, cone->semi_angle = 0.5;
+    SphericalSurface *sphere = new_spherical_surface();
+    sphere->position = position(), sphere->radius = 3;
+    ToroidalSurface *torus = new_toroidal_surface();
+    torus->position = position(), torus->major_radius = 10, torus->minor_radius = 2;
+    struct Case {
+        const char *what;
+        EntityRef *surface;
+        int generatrix;
+        Params axis;
+    } cases[] = {
+        {"cone: a line to the apex, about the reference direction", ref(kind::conical_surface, cone), 110,
+         {"0.0", "0.0", "0.0", "1.0", "0.0", "0.0"}},
+        {"sphere: a half circle about the axis", ref(kind::spherical_surface, sphere), 100,
+         {"0.0", "0.0", "0.0", "0.0", "0.0", "1.0"}},
+        {"torus: a full circle about the axis", ref(kind::toroidal_surface, torus), 100,
+         {"0.0", "0.0", "0.0", "0.0", "0.0", "1.0"}},
+    };
+    std::vector<int> pointers;
+    for (Case &c : cases) pointers.push_back(put(c.surface));
+    iges_checker::Result r = written(run);
+    for (std::size_t i = 0; i < pointers.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Entity *e = r.file.at(pointers[i]);
+        ASSERT_TRUE(e && e->type == 120);
+        EXPECT_EQ(slice(r.file.at(param(e, 1)), 1, 6), cases[i].axis);
+        ASSERT_NE(r.file.at(param(e, 2)), nullptr);
+        EXPECT_EQ(r.file.at(param(e, 2))->type, cases[i].generatrix);
+        EXPECT_EQ(slice(e, 3, 2), (Params{"0.0", "6.28318530717958"}));
+    }
+}
+
+TEST(WriteSurfaces, ConversionsOfTheSettings) {
+    IgesRun run;
+    run.start();
+    // QUASIS_TO_BEZIER: 7 x 4 points of degree 3 are two bicubic patches; the parent takes 0.
+    run.settings().QUASIS_TO_BEZIER = 1;
+    EXPECT_EQ(put(ref(kind::piecewise_bezier_surface, implied(3, 3, 7, 4))), 0);
+    run.settings().QUASIS_TO_BEZIER = 0;
+    // SURF_TO_FIL: the natural boundary of a patch in place of the patch.
+    run.settings().SURF_TO_FIL = 1;
+    int wire = put(flat_patch());
+    run.settings().SURF_TO_FIL = 0;
+    // OFFSET_TO_SURFACE: approximated when the basis converts, else the offset as it is.
+    run.settings().OFFSET_TO_SURFACE = 1;
+    OffsetSurface *approximated = new_offset_surface();
+    approximated->basis_surface = flat_patch();
+    approximated->distance = 1;
+    int approximation = put(ref(kind::offset_surface, approximated));
+    RuledSurface *ruled = new_ruled_surface();
+    ruled->curve_1 = line(0, 0, 0, 10, 0, 0);
+    ruled->curve_2 = line(0, 5, 0, 10, 5, 0);
+    OffsetSurface *kept = new_offset_surface();
+    kept->basis_surface = ref(kind::ruled_surface, ruled);
+    kept->distance = 1;
+    int offset = put(ref(kind::offset_surface, kept));
+    run.settings().OFFSET_TO_SURFACE = 0;
+    iges_checker::Result r = written(run);
+
+    std::vector<const Entity *> surfaces = r.file.of_type(128);
+    ASSERT_GE(surfaces.size(), 2u);
+    EXPECT_EQ(slice(surfaces[0], 1, 4), (Params{"3", "3", "3", "3"}));
+    EXPECT_EQ(slice(surfaces[1], 1, 4), (Params{"3", "3", "3", "3"}));
+    EXPECT_EQ(surfaces[1]->parameters[10 + 8 + 8 + 16 + 1], "0.0") << "the second patch starts at row 3";
+    EXPECT_EQ(surfaces[1]->parameters[10 + 8 + 8 + 16], "3.0");
+
+    const Entity *e = r.file.at(wire);
+    ASSERT_TRUE(e && e->type == 102) << "four sides of 3D curves";
+    EXPECT_EQ(param(e, 1), 4);
+    EXPECT_EQ(r.file.at(param(e, 2))->type, 126);
+    e = r.file.at(approximation);
+    ASSERT_TRUE(e && e->type == 128);
+    EXPECT_EQ(e->parameters[7], "0") << "rational";
+    e = r.file.at(offset);
+    ASSERT_TRUE(e && e->type == 140);
+    EXPECT_EQ(r.file.at(param(e, 5))->type, 118);
+}
+
+// A plane basis becomes a bilinear patch over its boundaries; a cylinder basis is bounded by its
+// outer boundary; a surface without outer boundary gets its natural one when asked.
+TEST(WriteSurfaces, TrimmedSurfaceBases) {
+    IgesRun run;
+    run.start();
+    Plane *plane = new_plane();
+    plane->position = new_axis2_placement_3d();
+    plane->position->location = pt(0, 0, 5);
+    plane->position->axis = dir(0, 0, 1);
+    plane->position->ref_direction = dir(1, 0, 0);
+    int on_plane = put(trimmed_surface(ref(kind::plane, plane), {boundary({on_surface(loop(4, 3), loop(4, 2))}, true)}));
+    CylindricalSurface *cylinder = new_cylindrical_surface();
+    cylinder->position = new_axis2_placement_3d();
+    cylinder->position->location = pt(0, 0, 0);
+    cylinder->position->axis = dir(0, 0, 1);
+    cylinder->position->ref_direction = dir(1, 0, 0);
+    cylinder->radius = 2;
+    EntityRef *side = on_surface(line(2, 0, 1, 2, 0, 7), line(0, 1, 0, 0, 7, 0));
+    int on_cylinder = put(trimmed_surface(ref(kind::cylindrical_surface, cylinder), {boundary({side}, true)}));
+    run.settings().AJOUT_FRONTIERE_NAT = 1;
+    int natural = put(trimmed_surface(flat_patch(), {boundary(square(0.4, 0.6), false)}));
+    run.settings().AJOUT_FRONTIERE_NAT = 0;
+    iges_checker::Result r = written(run);
+
+    const Entity *e = r.file.at(on_plane);
+    ASSERT_TRUE(e && e->type == 144);
+    const Entity *patch = r.file.at(param(e, 1));
+    ASSERT_TRUE(patch && patch->type == 128);
+    EXPECT_EQ(slice(patch, 1, 4), (Params{"1", "1", "1", "1"}));
+    EXPECT_EQ(slice(patch, 10 + 8 + 4 + 9, 3), (Params{"4.0", "4.0", "5.0"})) << "the far corner, on the plane";
+
+    e = r.file.at(on_cylinder);
+    ASSERT_TRUE(e && e->type == 144);
+    const Entity *revolution = r.file.at(param(e, 1));
+    ASSERT_TRUE(revolution && revolution->type == 120);
+    EXPECT_EQ(slice(r.file.at(param(revolution, 2)), 1, 6), (Params{"2.0", "0.0", "1.0", "2.0", "0.0", "7.0"}))
+        << "the generatrix between the ends of the outer boundary";
+
+    e = r.file.at(natural);
+    ASSERT_TRUE(e && e->type == 144);
+    EXPECT_EQ(slice(e, 2, 2), (Params{"1", "1"}));
+    const Entity *outer = r.file.at(param(e, 4));
+    ASSERT_TRUE(outer && outer->type == 142);
+    EXPECT_EQ(param(r.file.at(param(outer, 3)), 1), 4) << "four sides in parameter space";
+}
+
 // Records that cannot be written push 0 and leave the stack and the depth as they were.
 TEST(WriteSurfaces, UnwritableSurfacesPushZero) {
     IgesRun run;
     run.start();
     BSplineSurface *holed = implied(1, 1, 2, 2);
     holed->common.control_points[1] = nullptr;
-    RationalBSplineSurfaceWithKnots *no_weights = new_rational_b_spline_surface_with_knots();
+    RationalBSplineSurface *no_weights = new_rational_b_spline_surface();
     fill_net(no_weights->common, 1, 1, 2, 2);
-    set_knots(&no_weights->u_knot_count, &no_weights->u_multiplicities, &no_weights->u_knots, {0, 1}, {2, 2});
-    set_knots(&no_weights->v_knot_count, &no_weights->v_multiplicities, &no_weights->v_knots, {0, 1}, {2, 2});
     SurfaceReplica *looping = new_surface_replica();
     EntityRef *loop = ref(kind::surface_replica, looping);
     looping->parent_surface = loop;  // a damaged model: its own parent
@@ -547,7 +705,7 @@ TEST(WriteSurfaces, UnwritableSurfacesPushZero) {
         {"torus", ref(kind::toroidal_surface, new_toroidal_surface())},
         {"net with a missing row", ref(kind::bezier_surface, holed)},
         {"too few points for the degree", ref(kind::quasi_uniform_surface, implied(3, 1, 3, 2))},
-        {"rational without weights", ref(kind::rational_b_spline_surface_with_knots, no_weights)},
+        {"rational without weights", ref(kind::rational_b_spline_surface, no_weights)},
         {"empty patch grid", ref(kind::parametric_spline_surface, new_parametric_spline_surface())},
         {"replica of itself", loop},
         {"unknown kind", ref(299, new_plane())},
