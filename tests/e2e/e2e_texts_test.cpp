@@ -1,0 +1,100 @@
+// A drawing of a text and an older annotation converted through the module's exports: the
+// IGES output holds their general notes, the annotation's inside a linear dimension, read
+// back by the structure checker and Open CASCADE.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catia_builder/drafting_texts.h"
+#include "e2e_support.h"
+#include "planex.h"
+#include "support/test_env.h"
+
+using namespace catia_builder;
+
+namespace {
+
+using Params = std::vector<std::string>;
+
+void write_texts_model(const std::string &path) {
+    Options o;
+    o.name = "TEXTES";
+    Model m(o);
+    DraftingBuilder d(m);
+    ViewFrame sheet;
+    sheet.x2 = 420;
+    sheet.y2 = 297;
+    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+    TextsBuilder t(m);
+    TextParameters text;
+    text.u1 = 10, text.u2 = 20;
+    text.strings = {{1, 0.0, 1, "HELLO"}};
+    text.sizes = {{3.0, 2.0}};  // pitch, width: a box of 3 x 4 + 2 by 3
+    t.text(1, text);
+    AnnotationParameters older;
+    older.strings = {"25.4", "MAX"};
+    t.annotation(1, older);
+    File f;
+    f.add(m);
+    f.write(path);
+}
+
+// The texts of a 212 entity: NC, WT, HT, FC, XS, YS and the string of each.
+std::vector<Params> note_texts(const iges_checker::Entity *e) {
+    std::vector<Params> texts;
+    const Params &p = e->parameters;
+    int count = std::stoi(p.at(1));
+    for (int i = 0; i < count; ++i) {
+        std::size_t at = 2 + 12 * static_cast<std::size_t>(i);
+        texts.push_back({p.at(at), p.at(at + 1), p.at(at + 2), p.at(at + 3), p.at(at + 8), p.at(at + 9), p.at(at + 11)});
+    }
+    return texts;
+}
+
+TEST(TextsConversion, TextAndOlderAnnotationBecomeNotes) {
+    test_env::TempDir dir;
+    write_texts_model("texts.model");
+    e2e::write_settings("visible.vnt");
+    {
+        // Texts and older annotations are read only with OLDENTITY2D at 0.
+        std::string settings = test_env::read_file("visible.vnt");
+        std::size_t at = settings.find("OLDENTITY2D=1");
+        ASSERT_NE(at, std::string::npos);
+        settings[at + 12] = '0';
+        test_env::write_file("visible.vnt", settings);
+    }
+    test_env::LoadedModule module;
+    ASSERT_TRUE(module.ok()) << module.error();
+    auto execute3 = module.get<planex_execute3_fn>("execute3");
+    ASSERT_NE(execute3, nullptr);
+    planex_window controls[5] = {0, 0, 0, 0, 0};
+    int cancel = 0;
+    ASSERT_EQ(execute3("texts.model", "texts.igs", "visible.vnt", 0, 1, -1, controls, &cancel), 0);
+    const std::string out = dir.file("texts.igs");
+    iges_checker::Result r = iges_checker::check_file(out);
+    ASSERT_TRUE(r.ok()) << r.report();
+    // The older annotation's dimension has no leaders: their pointers are 0, which is all
+    // the reader may note.
+    for (const std::string &m : iges_checker::occt_fail_messages(out))
+        if (m.find("Leader Entity : Null Reference") == std::string::npos) ADD_FAILURE() << "Open CASCADE: " << m;
+
+    std::vector<const iges_checker::Entity *> notes = r.file.of_type(212);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(note_texts(notes[0]), (std::vector<Params>{{"5", "14.0", "3.0", "41", "10.0", "20.0", "5HHELLO"}}));
+    std::vector<const iges_checker::Entity *> dimensions = r.file.of_type(216);
+    ASSERT_EQ(dimensions.size(), 1u);
+    const iges_checker::Entity *dimension = dimensions[0];
+    EXPECT_EQ(Params(dimension->parameters.begin() + 2, dimension->parameters.end()), (Params{"0", "0", "0", "0"}));
+    const iges_checker::Entity *note = r.file.at(std::stoi(dimension->parameters.at(1)));
+    ASSERT_EQ(note, notes[1]);
+    EXPECT_EQ(note_texts(note), (std::vector<Params>{{"4", "1.0", "1.0", "1", "0.0", "0.0", "4H25.4"},
+                                                     {"3", "1.0", "1.0", "1", "0.0", "0.0", "3HMAX"}}));
+    EXPECT_EQ(note->subordinate, 1) << "the dimension's note";
+
+    ASSERT_EQ(r.file.of_type(410).size(), 1u);
+    const int view = r.file.of_type(410)[0]->pointer;
+    for (const iges_checker::Entity *e : {notes[0], notes[1], dimension}) EXPECT_EQ(e->view, view);
+}
+
+}  // namespace
