@@ -259,4 +259,26 @@ TEST_F(CagdSurfaces, OffsetFailuresLeaveTheOutputEmpty) {
     EXPECT_TRUE(pool_is_whole());
 }
 
+TEST_F(CagdSurfaces, AClampThatRunsOutOfPoolLeavesTheSurfaceAndKeepsNothing) {
+    BSplineSurfaceWithKnots *source = unclamped_bicubic();
+    EntityRef *surface = ref(kind::b_spline_surface_with_knots, source);
+    std::size_t before = pool_stats().free_units;
+    int n = 0;
+    for (; n < 400 && surface->member == source; ++n) {
+        geometry_fail_allocation_after(n);
+        int code = clamp_surface_with_irit(surface);
+        geometry_fail_allocation_after(-1);
+        if (surface->member != source) {
+            EXPECT_EQ(code, 0);
+            break;
+        }
+        EXPECT_EQ(surface->kind, kind::b_spline_surface_with_knots);
+        ASSERT_EQ(pool_stats().free_units, before) << "after failing allocation " << n;
+    }
+    EXPECT_GT(n, 1);
+    EXPECT_EQ(surface->kind, kind::rational_b_spline_surface_with_knots);
+    release_surface_entity(surface);
+    EXPECT_TRUE(pool_is_whole());
+}
+
 }  // namespace

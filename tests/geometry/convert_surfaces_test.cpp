@@ -686,4 +686,98 @@ TEST_F(ConvertSurfaces, PlaneWithBoundariesSpanningNoAreaStaysAPlane) {
     EXPECT_TRUE(pool_is_whole());
 }
 
+// ---- exhaustion ----
+
+TEST_F(ConvertSurfaces, AConversionThatRunsOutOfPoolKeepsNothing) {
+    // Inputs made once; each conversion is run with the n-th allocation failing until it
+    // succeeds, and every failed run must hand back all it took.
+    BSplineSurfaceWithKnots *knotted = knots_surface(2, 1, 3, 2, grid, {0, 2}, {3, 3}, {1, 3}, {2, 2});
+    BSplineSurface *pieces = implied_surface(3, 3, 7, 4, grid);
+    EntityRef *rational = ref(kind::rational_b_spline_surface, quarter_cylinder());
+    SurfaceOfLinearExtrusion *e = new_surface_of_linear_extrusion();
+    e->swept_curve = line({0, 0, 0}, {1, 0, 0});
+    e->extrusion_axis = new_vector();
+    e->extrusion_axis->orientation = direction(0, 0, 1);
+    EntityRef *extrusion = ref(kind::surface_of_linear_extrusion, e);
+    const std::vector<std::vector<double>> blocks[3] = {{{0, 1, 0}}, {{0}, {1}}, {{0, 0, 1}, {1, 0, 0}}};
+    EntityRef *spline = ref(kind::parametric_spline_surface, spline_surface(1, 2, {spline_patch(blocks, 0, 1, 0, 1),
+                                                                                 spline_patch(blocks, 0, 1, 1, 2)}));
+    SphericalSurface *sphere = new_spherical_surface();
+    sphere->position = placement({0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    CurveBoundedSurface *bounded_surface = bounded(
+        nullptr, {boundary_record(true, {surface_curve_with(line({0, 0, 0}, {1, 0, 0}), line({0, 0, 0}, {1, 0, 0})),
+                                         pcurve_with(line({1, 0, 0}, {0, 0, 0}))})});
+
+    struct Case {
+        const char *what;
+        std::function<bool()> run;  // true when it succeeded (its result then released)
+    };
+    auto rational_of = [](const EntityRef *r) {
+        int ownership = -1;
+        RationalBSplineSurfaceWithKnots *out = to_rational_bspline_surface(r, &ownership);
+        release_rational_b_spline_surface_with_knots(out);
+        return out != nullptr;
+    };
+    const Case cases[] = {
+        {"rational form of a rational surface", [&] { return rational_of(rational); }},
+        {"rational form of an extrusion", [&] { return rational_of(extrusion); }},
+        {"rational form of a spline surface", [&] { return rational_of(spline); }},
+        {"explicit knots", [&] {
+             BSplineSurfaceWithKnots *out = new_b_spline_surface_with_knots();
+             bool done = out && piecewise_bezier_surface_to_knots(pieces, out);
+             release_b_spline_surface_with_knots(out);
+             return done;
+         }},
+        {"split into patches", [&] {
+             BSplineSurface **patches = nullptr;
+             int pu, pv, n = split_piecewise_bezier_surface(pieces, &patches, &pu, &pv);
+             for (int k = 0; k < n; ++k) release_b_spline_surface(patches[k]);
+             pool_free(patches);
+             return n > 0;
+         }},
+        {"sphere as revolution", [&] {
+             SurfaceOfRevolution *out = new_surface_of_revolution();
+             bool done = out && sphere_to_revolution(sphere, out);
+             if (done) release_borrowed_revolution(out);
+             else pool_free(out);
+             return done;
+         }},
+        {"natural boundary", [&] {
+             CompositeCurveList *b = natural_boundary(knotted);
+             release_composite_curve_list(b);
+             return b != nullptr;
+         }},
+        {"unit square", [&] {
+             CompositeCurveList *b = unit_square_boundary();
+             release_composite_curve_list(b);
+             return b != nullptr;
+         }},
+        {"boundary as composite", [&] {
+             CompositeCurve *c = boundary_as_composite(bounded_surface, 0, BOUNDARY_PARAMETER_SPACE);
+             release_composite_curve(c);
+             return c != nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t before = pool_stats().free_units;
+        bool done = false;
+        int n = 0;
+        for (; n < 400 && !done; ++n) {
+            geometry_fail_allocation_after(n);
+            done = c.run();
+            geometry_fail_allocation_after(-1);
+            ASSERT_EQ(pool_stats().free_units, before) << "after failing allocation " << n;
+        }
+        EXPECT_TRUE(done);
+        EXPECT_GT(n, 1);  // the conversion allocates, so early failures were met
+    }
+    for (EntityRef *r : {rational, extrusion, spline}) release_surface_entity(r);
+    release_b_spline_surface_with_knots(knotted);
+    release_b_spline_surface(pieces);
+    release_spherical_surface(sphere);
+    release_curve_bounded_surface(bounded_surface);
+    EXPECT_TRUE(pool_is_whole());
+}
+
 }  // namespace
