@@ -8,6 +8,7 @@
 #include "iges/iges_annotations.h"
 #include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
+#include "iges/iges_groups.h"
 #include "iges/iges_surfaces.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
@@ -87,9 +88,9 @@ const Row ROWS[] = {
     {240, 240, PROP_V | PROP_S, nullptr, write_surface_entity},  // offset surface
     {245, 245, PROP_V | PROP_S, nullptr, write_surface_entity},  // spline surface
     {250, 250, PROP_V | PROP_S, nullptr, write_surface_entity},  // surface replica
-    {260, 260, VST, nullptr, nullptr},                  // geometric set (402)
-    {261, 261, VST | PROP_A1, nullptr, nullptr},        // geometric set replica
-    {262, 262, VST | PROP_A1, nullptr, nullptr},        // group (308 or 402)
+    {260, 260, VST, nullptr, write_geometric_set_entity},  // geometric set (402)
+    {261, 261, VST | PROP_A1, nullptr, write_replica_entity},  // geometric set replica; PAR_SOLIDE part
+    {262, 262, VST | PROP_A1, nullptr, write_group_entity},  // group (308 or 402)
     {813, 813, TA1, &Settings::MAT_RAD, write_annotation_entity},       // annotation_curve_occurrence (106)
     {816, 816, TA1, &Settings::MAT_DIAM, write_annotation_entity},      // terminator_symbol (214)
     {846, 846, VST | PROP_A1, nullptr, write_annotation_entity},        // annotation_fill_area_occurrence (230)
@@ -161,6 +162,73 @@ CartesianPoint *trim_point(TrimmingValue trim[2]) {
     for (int i = 0; i < 2; ++i)
         if (trim[i].kind == kind::cartesian_point && trim[i].point) return trim[i].point;
     return nullptr;
+}
+
+// The operator a transformation select stands for, as the moves take it (an absent axis is the
+// unit one, an absent origin 0).
+CartesianTransformationOperator3d operator_of(const TransformationSelect *s) {
+    CartesianTransformationOperator3d op = {};
+    op.scale = 1.0;
+    if (!s) return op;
+    if (s->kind == kind::cartesian_transformation_operator_3d && s->member)
+        return *static_cast<const CartesianTransformationOperator3d *>(s->member);
+    if (s->kind == kind::cartesian_transformation_operator_2d && s->member) {
+        const auto *o = static_cast<const CartesianTransformationOperator2d *>(s->member);
+        op.axis1 = o->axis1, op.axis2 = o->axis2, op.local_origin = o->local_origin, op.scale = o->scale;
+        return op;
+    }
+    op.axis1 = s->axis1, op.axis2 = s->axis2, op.local_origin = s->local_origin, op.scale = s->scale;
+    return op;
+}
+
+void set_unit(Direction *d, int unit) {
+    if (d)
+        for (int k = 0; k < 3; ++k) d->ratios[k] = k == unit ? 1.0 : 0.0;
+}
+void set_identity(Direction *a1, Direction *a2, Direction *a3, CartesianPoint *origin, double *scale) {
+    set_unit(a1, 0), set_unit(a2, 1), set_unit(a3, 2);
+    if (origin)
+        for (double &c : origin->coordinates) c = 0.0;
+    *scale = 1.0;
+}
+void reset_select(TransformationSelect *s) {
+    if (!s) return;
+    if (s->kind == kind::cartesian_transformation_operator_3d && s->member) {
+        auto *o = static_cast<CartesianTransformationOperator3d *>(s->member);
+        set_identity(o->axis1, o->axis2, o->axis3, o->local_origin, &o->scale);
+    } else if (s->kind == kind::cartesian_transformation_operator_2d && s->member) {
+        auto *o = static_cast<CartesianTransformationOperator2d *>(s->member);
+        set_identity(o->axis1, o->axis2, nullptr, o->local_origin, &o->scale);
+    } else {
+        set_identity(s->axis1, s->axis2, nullptr, s->local_origin, &s->scale);
+    }
+}
+
+void move_member(const CartesianTransformationOperator3d *t, int k, void *member, bool basic, int depth);
+
+// A replica's own placement goes into its parent, which then moves with the outer one; the
+// replica is left placing it where it stands.
+void move_replica(const CartesianTransformationOperator3d *t, int k, void *member, int depth) {
+    if (k == kind::curve_replica) {
+        CurveReplica *r = static_cast<CurveReplica *>(member);
+        const CartesianTransformationOperator3d own = operator_of(r->transformation);
+        move(&own, r->parent_curve, false, depth + 1);
+        reset_select(r->transformation);
+        move(t, r->parent_curve, false, depth + 1);
+    } else if (k == kind::geometric_set_replica) {
+        GeometricSetReplica *r = static_cast<GeometricSetReplica *>(member);
+        const CartesianTransformationOperator3d own = operator_of(r->transformation);
+        move_member(&own, kind::group, r->parent, false, depth + 1);
+        reset_select(r->transformation);
+        move_member(t, kind::group, r->parent, false, depth + 1);
+    } else {
+        SurfaceReplica *r = static_cast<SurfaceReplica *>(member);
+        if (CartesianTransformationOperator3d *o = r->transformation) {
+            move(o, r->parent_surface, false, depth + 1);
+            set_identity(o->axis1, o->axis2, o->axis3, o->local_origin, &o->scale);
+        }
+        move(t, r->parent_surface, false, depth + 1);
+    }
 }
 
 void move_member(const CartesianTransformationOperator3d *t, int k, void *member, bool basic, int depth) {
@@ -281,8 +349,13 @@ void move_member(const CartesianTransformationOperator3d *t, int k, void *member
                 }
             break;
         }
+        case kind::curve_replica:
+        case kind::geometric_set_replica:
+        case kind::surface_replica:
+            if (!basic) move_replica(t, k, member, depth);
+            break;
         default:
-            break;  // replicas, surfaces and annotations: moved by their own writer families
+            break;  // surfaces and annotations: moved by their own writer families
     }
 }
 

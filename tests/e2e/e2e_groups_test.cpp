@@ -1,0 +1,81 @@
+// A drawing with dittos of a detail converted through the module's exports: each ditto becomes
+// a Subfigure Definition of the detail's elements and an instance of it, read back by the
+// structure checker and Open CASCADE.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "catia_builder/drafting_dittos.h"
+#include "e2e_support.h"
+#include "planex.h"
+#include "support/test_env.h"
+
+using namespace catia_builder;
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+void write_dittos_model(const std::string &path) {
+    Options o;
+    o.name = "DITTOS";
+    Model m(o);
+    SettingsElement s;
+    s.pens = std::array<double, 6>{0.13, 0.18, 0.25, 0.35, 0.5, 0.7};
+    m.add_settings(s);
+    DraftingBuilder d(m);
+    ViewFrame sheet;
+    sheet.x2 = 420;
+    sheet.y2 = 297;
+    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+    DittosBuilder b(m);
+    const Detail detail = b.detail();
+    const double p[2] = {0, 0}, q[2] = {5, 0};
+    m.add_to_set(detail.set, line_element(0, line_through(p, q), m.options().reals));
+    b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});       // moved only
+    b.ditto(1, detail, DittoPlacement{30, 40, PI / 2, 2});  // turned and scaled
+    File f;
+    f.add(m);
+    f.write(path);
+}
+
+TEST(GroupsConversion, DittosBecomeSubfigureInstances) {
+    test_env::TempDir dir;
+    write_dittos_model("dittos.model");
+    e2e::write_settings("visible.vnt");
+    test_env::LoadedModule module;
+    ASSERT_TRUE(module.ok()) << module.error();
+    auto execute3 = module.get<planex_execute3_fn>("execute3");
+    ASSERT_NE(execute3, nullptr);
+    planex_window controls[5] = {0, 0, 0, 0, 0};
+    int cancel = 0;
+    ASSERT_EQ(execute3("dittos.model", "dittos.igs", "visible.vnt", 0, 1, -1, controls, &cancel), 0);
+    const std::string out = dir.file("dittos.igs");
+    iges_checker::Result r = iges_checker::check_file(out);
+    ASSERT_TRUE(r.ok()) << r.report();
+    for (const std::string &m : iges_checker::occt_fail_messages(out)) ADD_FAILURE() << "Open CASCADE: " << m;
+
+    std::vector<const iges_checker::Entity *> defs = r.file.of_type(308), uses = r.file.of_type(408);
+    ASSERT_EQ(defs.size(), 2u);
+    ASSERT_EQ(uses.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(defs[i]->parameters.size(), 5u);
+        EXPECT_EQ(defs[i]->parameters[1], "0");
+        EXPECT_EQ(defs[i]->parameters[3], "1");
+        const iges_checker::Entity *line = r.file.at(std::stoi(defs[i]->parameters[4]));
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->type, 110);
+        EXPECT_EQ(line->subordinate, 1);
+        ASSERT_EQ(uses[i]->parameters.size(), 6u);
+        EXPECT_EQ(uses[i]->parameters[1], std::to_string(defs[i]->pointer));
+    }
+    EXPECT_EQ(uses[0]->parameters, (std::vector<std::string>{"408", std::to_string(defs[0]->pointer), "10.0", "20.0",
+                                                             "0.0", "1.0"}));
+    EXPECT_EQ(uses[0]->transform, 0);
+    ASSERT_NE(r.file.at(uses[1]->transform), nullptr);
+    EXPECT_EQ(r.file.at(uses[1]->transform)->type, 124);
+    EXPECT_EQ(uses[1]->parameters[5], "2.0");
+}
+
+}  // namespace
