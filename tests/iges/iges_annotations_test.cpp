@@ -13,6 +13,14 @@
 #include "iges_fixture.h"
 #include "support/index_stack.h"
 
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
+#include <sanitizer/lsan_interface.h>
+// Open CASCADE's reader leaks the list it was reading when it meets a negative pointer.
+#define RECEIVER_LEAKS_HERE __lsan::ScopedDisabler receiver_leaks
+#else
+#define RECEIVER_LEAKS_HERE
+#endif
+
 namespace {
 using Params = std::vector<std::string>;
 using iges_checker::Entity;
@@ -491,6 +499,7 @@ TEST(WriteSectionedAreas, SuppressedHatchingLeavesMinusOneInTheParent) {
     g->geometry = geometry_array<EntityRef *>(1);
     g->geometry[0] = ref_of(kind::annotation_curve_occurrence, curve_of({0, 10}, {0, 0}, 35));
     int pointer = put(kind::general_symbol, g);
+    RECEIVER_LEAKS_HERE;
     iges_checker::Result r = written(run);
     const Entity *e = r.file.at(pointer);
     ASSERT_NE(e, nullptr);
