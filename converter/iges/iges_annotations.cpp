@@ -369,6 +369,7 @@ int decimal_value(const char *text) {
 
 void merge_note_texts(CompositeText *note) {
     if (!note || !note->collected_text) return;
+    bool merged = false;
     for (int i = note->count - 1; i >= 1; --i) {
         NoteText t = note_text(note, i), prev = note_text(note, i - 1);
         if (!t.style || !t.literal || !prev.style || !prev.literal) continue;
@@ -391,9 +392,17 @@ void merge_note_texts(CompositeText *note) {
         pool_free(prev.literal->literal);
         prev.literal->literal = joined;
         prev.style->box_width += t.style->box_width;
-        release_text_or_character(note->collected_text[i]);
-        for (int k = i; k + 1 < note->count; ++k) note->collected_text[k] = note->collected_text[k + 1];
-        note->collected_text[--note->count] = nullptr;
+        // Released now, the gap closed once at the end: a long note stays linear.
+        release_text_or_character(note->collected_text[i]);  // a second owner keeps a shared one
+        note->collected_text[i] = nullptr;
+        merged = true;
+    }
+    if (merged) {
+        int kept = 0;
+        for (int i = 0; i < note->count; ++i)
+            if (note->collected_text[i]) note->collected_text[kept++] = note->collected_text[i];
+        for (int i = kept; i < note->count; ++i) note->collected_text[i] = nullptr;
+        note->count = kept;
     }
     if (!settings().DECI_KELPO) return;
     for (int i = 0; i < note->count; ++i) {

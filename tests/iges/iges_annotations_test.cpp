@@ -188,6 +188,10 @@ TEST(WriteNotes, TextPreparation) {
         {"texts that continue each other merge", 1, 0, 0, 1.0,
          {{"12", 4.0, 3.5, 12, 0.0, 0.0}, {"5", 2.0, 3.5, 12, 4.0, 0.0}},
          {{"3", "6.0", "3.5", "12", "3H125"}}},
+        {"a chain merges into its first text, an overlap too", 1, 0, 0, 1.0,
+         {{"A", 2.0, 3.5, 12, 0.0, 0.0}, {"B", 2.0, 3.5, 12, 2.0, 0.0}, {"C", 2.0, 3.5, 12, 3.5, 0.0},
+          {"D", 2.0, 3.5, 12, 20.0, 0.0}},
+         {{"3", "6.0", "3.5", "12", "3HABC"}, {"1", "2.0", "3.5", "12", "1HD"}}},
         {"a gap, another font, another line: no merge", 1, 0, 0, 1.0,
          {{"1", 2.0, 3.5, 12, 0.0, 0.0}, {"2", 2.0, 3.5, 12, 2.5, 0.0}, {"3", 2.0, 3.5, 13, 4.5, 0.0},
           {"4", 2.0, 3.5, 13, 6.5, 1.0}},
@@ -455,6 +459,43 @@ TEST(WriteDimensions, Replacements) {
     EXPECT_EQ(r.file.at(std::stoi(s->parameters[4]))->type, 214);
     EXPECT_TRUE(r.file.of_type(222).empty());
     EXPECT_TRUE(r.file.of_type(206).empty());
+}
+
+TEST(WriteDimensions, GroupsInPlaceOfDimensions) {
+    IgesRun run;
+    run.start();
+    run.settings().DIM_TO_GSET = 1;
+    auto lead = [](double x) { return select_of(kind::terminator_symbol, leader_of(x, 0.0, {x + 5.0}, {0.0})); };
+    auto note = [](const char *t) { return note_content(note_of({{t, 2.0, 3.0, 12, 0.0, 0.0}})); };
+    int linear = put(kind::linear_dimension, callout_of({note("L"), lead(0), lead(10)}));
+    int angular = put(kind::angular_dimension, callout_of({note("A"), nullptr, nullptr, lead(0), lead(10)}));
+    run.settings().RUDAX = 1;
+    int kept = put(kind::angular_dimension, callout_of({note("45"), nullptr, nullptr, lead(0), lead(10)}));
+    // The dimensions in the groups lack parts; the reader makes no shape of a group of annotations.
+    iges_checker::Result r = written_with_gaps(run, {"Null Reference", "Incorrect Type", "Not an implemented entity type"});
+    EXPECT_TRUE(r.file.of_type(216).empty());
+    // The linear dimension: a group of its two leaders; its note on its own, not in the group.
+    const Entity *g = r.file.at(linear);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->type, 402);
+    std::vector<int> types;
+    for (const std::string &p : tail(g, 2))
+        if (const Entity *e = r.file.at(std::stoi(p))) types.push_back(e->type);
+    EXPECT_EQ(types, (std::vector<int>{214, 214}));
+    // The angular dimension: its note and leaders in the group.
+    const Entity *a = r.file.at(angular);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->type, 402);
+    types.clear();
+    for (const std::string &p : tail(a, 2))
+        if (const Entity *e = r.file.at(std::stoi(p))) types.push_back(e->type);
+    EXPECT_EQ(types, (std::vector<int>{212, 214, 214}));
+    // With RUDAX the group holds the dimension itself, written as a dimension.
+    const Entity *k = r.file.at(kept);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->type, 402);
+    ASSERT_EQ(r.file.of_type(202).size(), 1u);
+    EXPECT_EQ(r.file.of_type(212).size(), 3u);
 }
 
 TEST(WriteGeneralSymbols, NoteGeometryAndLeaders) {
