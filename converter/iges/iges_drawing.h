@@ -34,7 +34,8 @@ void write_circle(Circle *circle, TrimmingValue *start, TrimmingValue *end);
 void map_point(const CartesianTransformationOperator3d *t, CartesianPoint *p);
 void map_direction(const CartesianTransformationOperator3d *t, Direction *d);
 // Moves the reference's member: points, lines, polylines, circles, ellipses, curves (120),
-// B-spline curves, trimmed and composite curves, geometric sets and groups. Other kinds are
+// B-spline curves, trimmed and composite curves, geometric sets and groups, and curve, group
+// and surface replicas (their own placement goes into their parent first). Other kinds are
 // left alone.
 void transform_entity(const CartesianTransformationOperator3d *t, EntityRef *ref);
 // The same, for the curve kinds and the groups only (replicas inside groups are skipped).
