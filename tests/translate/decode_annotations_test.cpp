@@ -25,20 +25,6 @@ const double PI = 3.14159265358979323846;
 // A font of the text graphism table whose boxes are m x h wide and h high.
 const int PLAIN_FONT = 77;
 
-std::size_t units_in_use() {
-    PoolStats s = pool_stats();
-    EXPECT_TRUE(s.consistent);
-    return s.system_units - s.free_units;
-}
-
-void release_decoded(const EntityRef &ref) {
-    EntityRef *held = new_entity_ref();
-    ASSERT_NE(held, nullptr);
-    held->kind = ref.kind;
-    held->member = ref.member;
-    release_geometric_set_select(held);
-}
-
 // One styled text of a composite text, as its parts.
 struct TextSeen {
     std::string text;

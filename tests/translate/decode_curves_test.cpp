@@ -21,22 +21,6 @@ namespace {
 const double PI = 3.14159265358979323846;
 const double TURN = 6.28318530717958;
 
-// Pool units handed out and not yet back.
-std::size_t units_in_use() {
-    PoolStats s = pool_stats();
-    EXPECT_TRUE(s.consistent);
-    return s.system_units - s.free_units;
-}
-
-// Releases what a decoder made, as the drawing's release would.
-void release_decoded(const EntityRef &ref) {
-    EntityRef *held = new_entity_ref();
-    ASSERT_NE(held, nullptr);
-    held->kind = ref.kind;
-    held->member = ref.member;
-    release_geometric_set_select(held);
-}
-
 class Curves : public ::testing::Test {
 protected:
     Curves() : m(drafting_model()), d(m), c(m) { sheet = d.drawing(ViewFrame{}, 1); }

@@ -23,20 +23,6 @@ namespace {
 
 const double PI = 3.14159265358979323846;
 
-std::size_t units_in_use() {
-    PoolStats s = pool_stats();
-    EXPECT_TRUE(s.consistent);
-    return s.system_units - s.free_units;
-}
-
-void release_decoded(const EntityRef &ref) {
-    EntityRef *held = new_entity_ref();
-    ASSERT_NE(held, nullptr);
-    held->kind = ref.kind;
-    held->member = ref.member;
-    release_geometric_set_select(held);
-}
-
 class Texts : public ::testing::Test {
 protected:
     Texts() : m(drafting_model()), d(m), t(m) { d.drawing(ViewFrame{}, 1); }

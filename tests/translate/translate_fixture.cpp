@@ -121,3 +121,17 @@ Model drafting_model(Reals reals) {
     m.add_settings(s);
     return m;
 }
+
+std::size_t units_in_use() {
+    PoolStats s = pool_stats();
+    EXPECT_TRUE(s.consistent);
+    return s.system_units - s.free_units;
+}
+
+void release_decoded(const EntityRef &ref) {
+    EntityRef *held = new_entity_ref();
+    ASSERT_NE(held, nullptr);
+    held->kind = ref.kind;
+    held->member = ref.member;
+    release_geometric_set_select(held);
+}

@@ -8,6 +8,7 @@
 #include "catia_builder/catia_builder.h"
 #include "catia_builder/drafting_elements.h"
 #include "iges_checker.h"
+#include "geometry/records.h"
 #include "settings/settings.h"
 #include "support/test_env.h"
 
@@ -43,6 +44,11 @@ private:
     char name_[256];
     std::vector<int> numbers_;
 };
+
+// Pool units handed out and not yet back (the pool's free list checked on the way).
+std::size_t units_in_use();
+// Releases what a decoder made, as the drawing's release would.
+void release_decoded(const EntityRef &ref);
 
 // A model with a (0, 33) drafting ring and a pen table (weights 1 to 6: 0.1 to 0.6).
 catia_builder::Model drafting_model(catia_builder::Reals reals = catia_builder::Reals::ieee);
