@@ -14,6 +14,7 @@ namespace {
 const char DIRECTORY_TEMP[] = "fdir";
 const char PARAMETER_TEMP[] = "fpar";
 const char ERROR_LOG[] = "STDERR.VNT";
+const char DEPENDENCY_REPORT[] = "dependance.rap";
 
 void close_file(std::FILE *&f) {
     if (f) std::fclose(f);
@@ -32,6 +33,9 @@ int open_run_files(RunState &r) {
     if (!(r.writer->fpar = st_fopen(PARAMETER_TEMP, "w"))) return -2;
     set_reading_report(r.reading_report);
     set_writing_report(r.writing_report);
+    // The dependency report is written in phase 6; a run that stops before must not leave
+    // the report of an earlier run behind as if it were its own.
+    if (std::FILE *stale = std::fopen(DEPENDENCY_REPORT, "w")) std::fclose(stale);
     // Last: what phase 1 itself reports goes to the host's standard error.
     if (!open_error_log(ERROR_LOG)) {
         st_fprintf(error_log(), "> impossible d'ouvrir %s en '%s'\n", ERROR_LOG, "w");

@@ -150,7 +150,7 @@ TEST_F(RunModelTest, AbortDuringTheInventory) {
     EXPECT_EQ(ui_script_progress_windows_open(), 0);
     // The inventory stopped: nothing was listed or written.
     EXPECT_EQ(read_file("lect.rap").find("LIST OF ENTITIES"), std::string::npos);
-    EXPECT_FALSE(file_exists("dependance.rap"));
+    EXPECT_EQ(read_file("dependance.rap"), "");
 }
 
 TEST_F(RunModelTest, SecondRunInTheSameModuleMakesANewProgressWindow) {

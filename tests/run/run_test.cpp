@@ -52,7 +52,9 @@ TEST_F(RunTest, NamesLongerThanAHostMayHandInAreRefused) {
 }
 
 TEST_F(RunTest, MissingSettingsFile) {
+    write_file("dependance.rap", "a report of an earlier run");
     EXPECT_EQ(execute_("model.model", "out.igs", "nothere.vnt", 42, 1), PLANEX_NO_SETTINGS);
+    EXPECT_EQ(read_file("dependance.rap"), "");  // every side file belongs to this run
     auto boxes = ui_script_messages();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "No config file selected.");
