@@ -13,6 +13,7 @@
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
+#include "iges/iges_text_runs.h"
 #include "settings/settings.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -49,6 +50,11 @@ const int ARROW_SYMBOL = 1;
 const int WITNESS_FORM = 40;
 // The type of the dimensions of an ordinate set.
 const int ORDINATE_LIST_TYPE = 133;
+// The diameter sign before a diameter's value.
+const char DIAMETER_SIGN[] = "n";
+// A diameter's arrows are scaled by block 161 when its byte array has this length.
+const int DIAMETER_SCALED_BYTES = 39;
+const int DIAMETER_SCALE_REAL = 13;
 // Room for one text: 255 characters of a string, or a number written "%.14lg" with its signs.
 const int TEXT_ROOM = 256;
 // Layout records and run identifiers a block 166 may hold are bounded by its bytes: a
@@ -141,6 +147,8 @@ const int EXTENSION_PIECES_MAX = 8;  // per end; more pieces are read and passed
 struct DimensionLine {
     int f[8];
     double x1, y1, x2, y2;
+    int has_centre;                       // f2 = 2: the two further reals, an arc's centre
+    double cx, cy;
     int extension_count[2];               // pieces of the first and second end
     float extension[2][EXTENSION_PIECES_MAX][4];  // x1, y1, x2, y2 of each piece
 };
@@ -151,7 +159,12 @@ int read_line_block(DimensionLine *d) {
     d->y1 = cur_real64();
     d->x2 = cur_real64();
     d->y2 = cur_real64();
-    if (d->f[2] == 2) cur_skip_words(2);
+    d->has_centre = d->f[2] == 2;
+    d->cx = d->cy = 0.0;
+    if (d->has_centre) {
+        d->cx = cur_real64();
+        d->cy = cur_real64();
+    }
     cur_skip_words(1);
     const int n = cur_int16();
     const int m = cur_int16();
@@ -190,6 +203,8 @@ const int VALUE_TEXTS_MAX = 16;
 
 struct Measure {
     double value, step;
+    double text_height;  // the character height and font of the value's text
+    int font;
     int text_count;  // texts of the other value records
     char texts[VALUE_TEXTS_MAX][TEXT_ROOM];
     int tolerance_count;
@@ -205,8 +220,9 @@ int read_measure_block(Measure *m) {
     cur_skip_bytes(2);
     m->value = cur_real64();
     m->step = cur_real64();
-    cur_skip_int32(1);
-    cur_skip_int16(2);
+    m->text_height = cur_real32();
+    cur_skip_int16(1);
+    m->font = cur_int16();
     if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
     if (k < 1 || t < 0) return CATIA_BODY_BAD;
     if (k - 1 > bytes_left() / 32 || t > bytes_left() / 16) return CATIA_GEOMETRY_SHORT;
@@ -833,6 +849,263 @@ int decode_linear(int element, DraughtingCallout *d, int first_layout) {
     return err;
 }
 
+
+// ---- angular, radius and diameter dimensions ----
+
+// Texts of a dimension set one after another along the text, all of one size.
+struct TextRow {
+    Run *runs;
+    int count, room;
+    double height, spacing, ratio, x;
+};
+
+void add_text(TextRow *row, const char *t, int font) {
+    if (row->count >= row->room) return;
+    Run &r = row->runs[row->count++];
+    std::memset(&r, 0, sizeof r);
+    int chars = 0;
+    while (t[chars] && chars < TEXT_ROOM - 1) {
+        r.text[chars] = t[chars];
+        ++chars;
+    }
+    r.text[chars] = '\0';
+    r.font = font;
+    r.height = row->height;
+    r.width = chars > 0 ? chars * row->ratio * row->height + (chars - 1) * row->spacing : 0.0;
+    r.x = row->x;
+    row->x += r.width + row->spacing;
+}
+
+// Room for `count` texts of the given size.
+int begin_row(TextRow *row, int count, double height, double spacing) {
+    const Settings *s = settings_current();
+    *row = TextRow{pool_new_array<Run>(static_cast<std::size_t>(count)), 0, count, height, spacing,
+                   s ? s->RAPPORT_HL_TEXT : 0.0, 0.0};
+    return row->runs ? 0 : CATIA_BODY_MEMORY;
+}
+
+// The value text's size of the linear rules: the character height of block 161.
+void value_size(const Blocks &b, double *height, double *spacing) {
+    double h = b.values.real_count > 6 ? b.values.reals[6] : 1.0;
+    if (!(h > 0.0)) h = 1.0;
+    if (h > 9.0) h *= 0.1;
+    const double scale = decoding_context()->view_scale;
+    *height = VALUE_HEIGHT * h / (std::fabs(scale) < ANGLE_TOLERANCE ? 1.0 : scale);
+    *spacing = VALUE_SPACING * h;
+}
+
+// The tolerances and the value-record texts after the value.
+void add_measure_texts(TextRow *row, const Measure &m) {
+    char room[TEXT_ROOM];
+    for (int i = 0; i < m.tolerance_count; ++i) {
+        tolerance_text(room, m.tolerances[i]);
+        add_text(row, room, VALUE_FONT);
+    }
+    for (int i = 0; i < m.text_count; ++i) add_text(row, m.texts[i], VALUE_FONT);
+}
+
+// The text occurrence of `d` (its next content) holding the row's texts, the row centred on
+// (ox, oy) and turned by `angle`; frees the row.
+int add_row_note(DraughtingCallout *d, TextRow *row, double angle, double ox, double oy) {
+    const double half = row->count > 0 ? (row->x - row->spacing) / 2.0 : 0.0;
+    for (int i = 0; i < row->count; ++i) row->runs[i].x -= half;
+    int err = CATIA_BODY_MEMORY;
+    StyledItem *occurrence = new_styled_item();
+    if (occurrence && !add_content(d, kind::annotation_text_occurrence, occurrence)) {
+        release_styled_item(occurrence);
+        occurrence = nullptr;
+    }
+    if (occurrence && (occurrence->item = new_entity_ref())) {
+        CompositeText *text = new_composite_text();
+        if (text) {
+            occurrence->item->kind = kind::composite_text;
+            occurrence->item->member = text;
+            copy_entity_header(&text->header, &d->header);
+            err = fill_runs(text, row->runs, row->count, angle, ox, oy);
+        }
+    }
+    pool_free(row->runs);
+    row->runs = nullptr;
+    return err;
+}
+
+// A text angle that reads from left to right.
+double readable_angle(double angle) {
+    angle = text_angle(angle);
+    if (std::fabs(angle - TWO_PI) < ANGLE_TOLERANCE) angle = 0.0;
+    if (angle > HALF_PI && angle < THREE_HALF_PI) angle = text_angle(angle + PI);
+    return angle;
+}
+
+// An arrow at (x, y) whose leader runs through the `count` points; with a radius, an arc
+// about (cx, cy) from (x, y) to the first point, the short way round.
+int dimension_arrow(DraughtingCallout *d, double x_scale, double y_scale, double x, double y, int count,
+                    const double *xs, const double *ys, double radius, double cx, double cy) {
+    TerminatorSymbol *t = new_terminator_symbol();
+    if (!t) return CATIA_BODY_MEMORY;
+    copy_entity_header(&t->header, &d->header);
+    if (!add_content(d, kind::terminator_symbol, t)) {
+        release_terminator_symbol(t);
+        return CATIA_BODY_MEMORY;
+    }
+    if (!build_leader(t, x_scale, y_scale, x, y, 0.0, radius, count, ARROW_SYMBOL, xs, ys, 0.0))
+        return CATIA_BODY_MEMORY;
+    if (radius != 0.0) {
+        const auto *styled = static_cast<const StyledItem *>(t->annotated_curve->member);
+        auto *arc = static_cast<TrimmedCurve *>(styled->item->member);
+        const auto *circle = static_cast<const Circle *>(arc->basis_curve->member);
+        auto *at = static_cast<Axis2Placement2d *>(circle->position->member);
+        at->location->coordinates[0] = cx;
+        at->location->coordinates[1] = cy;
+        // The arc is drawn counterclockwise from its first trim: the other way round when
+        // the short way from the arrow to the text is clockwise.
+        const double sweep = normalise_angle(direction_angle(xs[0] - cx, ys[0] - cy) - direction_angle(x - cx, y - cy));
+        if (sweep > PI) arc->sense_agreement = 0;
+    }
+    return 0;
+}
+
+int set_centre(DraughtingCallout *d, double x, double y) {
+    d->centre = new_cartesian_point();
+    if (!d->centre) return CATIA_BODY_MEMORY;
+    d->centre->dimension = 2;
+    d->centre->coordinates[0] = x;
+    d->centre->coordinates[1] = y;
+    return 0;
+}
+
+int build_angular_dimension(DraughtingCallout *d, const Blocks &b) {
+    const DimensionLine &l = b.line;
+    if (!l.has_centre) return CATIA_BODY_BAD;  // no arc without its centre
+    const double radius = std::max(std::hypot(l.x1 - l.cx, l.y1 - l.cy), std::hypot(l.x2 - l.cx, l.y2 - l.cy));
+    if (!(radius > ANGLE_TOLERANCE)) return CATIA_BODY_BAD;
+    const double a1 = normalise_angle(direction_angle(l.x1 - l.cx, l.y1 - l.cy));
+    const double a2 = normalise_angle(direction_angle(l.x2 - l.cx, l.y2 - l.cy));
+    double middle = (a1 + a2) / 2.0;
+    if (a2 < a1) middle += PI;
+    const double tx = l.cx + radius * std::cos(middle), ty = l.cy + radius * std::sin(middle);
+
+    d->contents = geometry_array<SelectEntity *>(5);
+    if (!d->contents) return CATIA_BODY_MEMORY;
+    if (int err = set_centre(d, l.cx, l.cy)) return err;
+
+    const Measure &m = b.measure;
+    const DecodingContext *c = decoding_context();
+    double r1, r2, r3;
+    graphism_of(m.font, &r1, &r2, &r3);
+    const double scale = c->view_scale * c->ditto_scale;
+    const double height = r1 * m.text_height / (std::fabs(scale) < ANGLE_TOLERANCE ? 1.0 : scale);
+    TextRow row;
+    if (int err = begin_row(&row, 1 + m.tolerance_count + m.text_count, height, VALUE_SPACING * m.text_height))
+        return err;
+    char room[TEXT_ROOM];
+    value_text(room, m.value * 180.0 / PI, m.step);
+    add_text(&row, room, VALUE_FONT);
+    add_measure_texts(&row, m);
+    for (int i = 0; i < row.count; ++i) row.runs[i].font = remap_text_characters(row.runs[i].text, row.runs[i].font);
+    // Along the arc's tangent at the text.
+    const double angle = readable_angle(middle - HALF_PI + c->view_angle + c->ditto_angle);
+    if (int err = add_row_note(d, &row, angle, tx, ty)) return err;
+
+    // Extension lines: from the centre through each end out to the arc.
+    const double ends[2][2] = {{l.x1, l.y1}, {l.x2, l.y2}};
+    const double directions[2] = {a1, a2};
+    for (int e = 0; e < 2; ++e) {
+        const float xs[3] = {static_cast<float>(l.cx), static_cast<float>(ends[e][0]),
+                             static_cast<float>(l.cx + radius * std::cos(directions[e]))};
+        const float ys[3] = {static_cast<float>(l.cy), static_cast<float>(ends[e][1]),
+                             static_cast<float>(l.cy + radius * std::sin(directions[e]))};
+        StyledItem *item = new_styled_item();
+        if (!item) return CATIA_BODY_MEMORY;
+        copy_entity_header(&item->header, &d->header);
+        item->header.form = WITNESS_FORM;
+        if (!add_content(d, kind::annotation_curve_occurrence, item)) {
+            release_styled_item(item);
+            return CATIA_BODY_MEMORY;
+        }
+        if (!build_styled_polyline(item, 1, 3, xs, ys, 0.0)) return CATIA_BODY_MEMORY;
+    }
+    for (int e = 0; e < 2; ++e) {
+        const double px = l.cx + radius * std::cos(directions[e]), py = l.cy + radius * std::sin(directions[e]);
+        if (int err = dimension_arrow(d, ARROW_X_SCALE, ARROW_Y_SCALE, px, py, 1, &tx, &ty, radius, l.cx, l.cy))
+            return err;
+    }
+    return 0;
+}
+
+// Radius and diameter dimensions: the dimension line runs from (x1, y1) to (x2, y2); the
+// centre is block 163's when it gives one, else the first end for a radius and the middle
+// for a diameter.
+int build_radius_dimension(DraughtingCallout *d, const Blocks &b) {
+    const DimensionLine &l = b.line;
+    const double cx = l.has_centre ? l.cx : l.x1, cy = l.has_centre ? l.cy : l.y1;
+    d->contents = geometry_array<SelectEntity *>(2);
+    if (!d->contents) return CATIA_BODY_MEMORY;
+    if (int err = set_centre(d, cx, cy)) return err;
+    const Measure &m = b.measure;
+    double height, spacing;
+    value_size(b, &height, &spacing);
+    TextRow row;
+    if (int err = begin_row(&row, 1 + m.tolerance_count + m.text_count, height, spacing)) return err;
+    // The prefix is the element's own text (its first string), "R" as a rule.
+    char room[TEXT_ROOM];
+    st_sprintf(room, "%s%.14lg", b.string_count > 0 ? b.strings[0].text : "", round_to_step(m.value, m.step));
+    add_text(&row, room, VALUE_FONT);
+    add_measure_texts(&row, m);
+    const DecodingContext *c = decoding_context();
+    const double angle = readable_angle(direction_angle(l.x2 - l.x1, l.y2 - l.y1) + c->view_angle + c->ditto_angle);
+    const double tx = b.header.has_position ? b.header.x : (l.x1 + l.x2) / 2.0;
+    const double ty = b.header.has_position ? b.header.y : (l.y1 + l.y2) / 2.0;
+    if (int err = add_row_note(d, &row, angle, tx, ty)) return err;
+    const double xs[1] = {tx}, ys[1] = {ty};
+    return dimension_arrow(d, ARROW_X_SCALE, ARROW_Y_SCALE, l.x2, l.y2, 1, xs, ys, 0.0, 0.0, 0.0);
+}
+
+int build_diameter_dimension(DraughtingCallout *d, const Blocks &b) {
+    const DimensionLine &l = b.line;
+    const double mx = (l.x1 + l.x2) / 2.0, my = (l.y1 + l.y2) / 2.0;
+    d->contents = geometry_array<SelectEntity *>(3);
+    if (!d->contents) return CATIA_BODY_MEMORY;
+    if (int err = set_centre(d, l.has_centre ? l.cx : mx, l.has_centre ? l.cy : my)) return err;
+    const Measure &m = b.measure;
+    double height, spacing;
+    value_size(b, &height, &spacing);
+    TextRow row;
+    if (int err = begin_row(&row, 2 + m.tolerance_count + m.text_count, height, spacing)) return err;
+    char room[TEXT_ROOM];
+    add_text(&row, DIAMETER_SIGN, SYMBOL_FONT);
+    value_text(room, m.value, m.step);
+    add_text(&row, room, VALUE_FONT);
+    add_measure_texts(&row, m);
+    const DecodingContext *c = decoding_context();
+    const double angle = readable_angle(direction_angle(l.x2 - l.x1, l.y2 - l.y1) + c->view_angle + c->ditto_angle);
+    const double tx = b.header.has_position ? b.header.x : mx, ty = b.header.has_position ? b.header.y : my;
+    if (int err = add_row_note(d, &row, angle, tx, ty)) return err;
+    const double k = b.values.byte_count == DIAMETER_SCALED_BYTES && b.values.real_count > DIAMETER_SCALE_REAL
+                         ? b.values.reals[DIAMETER_SCALE_REAL]
+                         : 1.0;
+    const double xs[1] = {tx}, ys[1] = {ty};
+    if (int err = dimension_arrow(d, ARROW_X_SCALE * k, ARROW_Y_SCALE * k, l.x1, l.y1, 1, xs, ys, 0.0, 0.0, 0.0))
+        return err;
+    return dimension_arrow(d, ARROW_X_SCALE * k, ARROW_Y_SCALE * k, l.x2, l.y2, 1, xs, ys, 0.0, 0.0, 0.0);
+}
+
+// An angular, radius or diameter dimension of result kind `result` into `d`.
+int decode_round_dimension(int element, DraughtingCallout *d, int result) {
+    static const int angular[] = {BLOCK_HEADER, BLOCK_LINE, BLOCK_MEASURE, BLOCK_STRINGS};
+    static const int all[] = {BLOCK_HEADER, BLOCK_VALUES, BLOCK_LINE, BLOCK_MEASURE, BLOCK_STRINGS, BLOCK_LAYOUT};
+    Blocks b = {};
+    const bool is_angular = result == kind::angular_dimension;
+    int err = read_blocks(element, is_angular ? angular : all, is_angular ? 4 : 6, &b, 0);
+    if (!err) {
+        if (is_angular) err = build_angular_dimension(d, b);
+        else if (result == kind::radius_dimension) err = build_radius_dimension(d, b);
+        else err = build_diameter_dimension(d, b);
+    }
+    free_blocks(&b);
+    return err;
+}
+
 }  // namespace
 
 int decode_new_annotation(int number, EntityRef *carrier, int flag) {
@@ -859,13 +1132,19 @@ int decode_dimension(int number, EntityRef *carrier, int flag) {
     int a = 0, b = 0;
     if (int err = read_kinds(element, &a, &b)) return err;
     const bool first_layout = a == 1 || ((a == 4 || a == 5) && b == 4);
-    if (!first_layout && a != 2) return 1;  // the other kinds are not decoded here
+    int result = KIND_UNTRANSLATED;
+    if (first_layout || a == 2) result = kind::linear_dimension;
+    else if (a == 3) result = kind::angular_dimension;
+    else if (a == 4 && b == 2) result = kind::radius_dimension;
+    else if (a == 5 && b == 2) result = kind::diameter_dimension;
+    if (result == KIND_UNTRANSLATED) return 1;  // symbol dimensions are not decoded here
     DraughtingCallout *d = new_draughting_callout();
     if (!d) return CATIA_BODY_MEMORY;
-    carrier->kind = kind::linear_dimension;
+    carrier->kind = result;
     carrier->member = d;
     fill_header(element, &d->header);
     if (!keep_blanked(d->header.blank_status)) return 1;
+    if (result != kind::linear_dimension) return decode_round_dimension(element, d, result);
     return decode_linear(element, d, first_layout);
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -274,6 +276,153 @@ TEST_F(Annotations, LinearDimensionArrowsAndWitnessLines) {
     }
 }
 
+// A dimension from (x1, y1) to (x2, y2) whose block 163 gives an arc centre when `centre` is set.
+AnnotationParts round(const MeasureBlock &measure, double x1, double y1, double x2, double y2,
+                      std::optional<std::pair<double, double>> centre = std::nullopt) {
+    AnnotationParts p = linear(measure);
+    p.line->x1 = x1;
+    p.line->y1 = y1;
+    p.line->x2 = x2;
+    p.line->y2 = y2;
+    p.line->centre = centre;
+    return p;
+}
+
+const double *point_of(const CartesianPoint *p) { return p->coordinates; }
+
+// The arc of an arrow's leader: its circle's centre and radius, its trims and its sense.
+struct ArcSeen {
+    double cx, cy, radius, from_x, from_y, to_x, to_y;
+    int sense;
+};
+
+ArcSeen arc_of(const SelectEntity *arrow) {
+    const auto *t = static_cast<const TerminatorSymbol *>(arrow->member);
+    const auto *styled = static_cast<const StyledItem *>(t->annotated_curve->member);
+    EXPECT_EQ(styled->item->kind, 130);
+    const auto *arc = static_cast<const TrimmedCurve *>(styled->item->member);
+    const auto *circle = static_cast<const Circle *>(arc->basis_curve->member);
+    const auto *at = static_cast<const Axis2Placement2d *>(circle->position->member);
+    return ArcSeen{at->location->coordinates[0], at->location->coordinates[1], circle->radius,
+                   point_of(arc->trim_1[0].point)[0], point_of(arc->trim_1[0].point)[1],
+                   point_of(arc->trim_2[0].point)[0], point_of(arc->trim_2[0].point)[1], arc->sense_agreement};
+}
+
+MeasureBlock angular_measure() {
+    MeasureBlock m{PI / 4, 1, {{1, 1, 1}}, {0.5}};
+    m.text_height = 2;
+    return m;
+}
+
+TEST_F(Annotations, AngularDimensionOnItsArc) {
+    MeasureBlock quarter{PI / 2, 1, {}, {0.5}};
+    quarter.text_height = 2;
+    quarter.font = PLAIN_FONT;
+    const double r = 10 / std::sqrt(2.0);
+    const struct {
+        const char *what;
+        Handle h;
+        double text_x, text_y, angle;
+    } cases[] = {
+        // Ends at 0 and pi/2 about the origin, radius 10 (the farther end): the text at pi/4.
+        {"second end the larger direction", a.dimension(1, 3, 0, round(quarter, 10, 0, 0, 5, {{0, 0}})), r, r,
+         7 * PI / 4},
+        // The second end's direction the smaller: the text across, at 5 pi/4, turned to read.
+        {"second end the smaller direction", a.dimension(1, 3, 0, round(quarter, 0, 5, 10, 0, {{0, 0}})), -r, -r,
+         7 * PI / 4},
+    };
+    ASSERT_TRUE(open());
+    for (const auto &k : cases) {
+        EntityRef ref = decode(k.h);
+        ASSERT_EQ(ref.kind, 852) << k.what;
+        const auto *dim = static_cast<const DraughtingCallout *>(ref.member);
+        ASSERT_EQ(dim->contents_count, 5) << k.what;
+        const int kinds[] = {844, 813, 813, 816, 816};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(dim->contents[i]->kind, kinds[i]) << k.what << " content " << i;
+        ASSERT_NE(dim->centre, nullptr);
+        EXPECT_EQ(dim->centre->coordinates[0], 0) << k.what;
+        // The value in degrees, then its tolerance; the row centred on the arc.
+        const CompositeText *note = note_of(dim);
+        EXPECT_EQ(texts_of(note), (std::vector<std::string>{"90", "+0.5"})) << k.what;
+        const TextSeen value = text_at(note, 0);
+        const double ratio = run.settings().RAPPORT_HL_TEXT;
+        EXPECT_NEAR(value.height, 2, 1e-9) << k.what;  // r1 of the font x block 164's height
+        EXPECT_NEAR(value.width, 2 * ratio * 2 + 0.6999875 * 2, 1e-6) << k.what;
+        EXPECT_NEAR(value.angle, k.angle, 1e-9) << k.what;
+        const TextSeen tolerance = text_at(note, 1);
+        const double along = std::hypot(tolerance.x - value.x, tolerance.y - value.y);
+        EXPECT_NEAR(along, value.width + 0.6999875 * 2, 1e-6) << k.what;
+        // Each extension line: the centre, its end, out to the arc.
+        const auto *second = static_cast<const Polyline *>(static_cast<const StyledItem *>(dim->contents[2]->member)->item->member);
+        ASSERT_EQ(second->point_count, 3) << k.what;
+        EXPECT_EQ(static_cast<const StyledItem *>(dim->contents[2]->member)->header.form, 40);
+        EXPECT_NEAR(std::hypot(second->points[2]->coordinates[0], second->points[2]->coordinates[1]), 10, 1e-6);
+        // Each arrow's leader is an arc of the dimension circle from the arrow to the text,
+        // drawn the short way round: counterclockwise from the first end, clockwise (its trims
+        // taken the other way) from the second.
+        for (int i = 3; i < 5; ++i) {
+            const ArcSeen arc = arc_of(dim->contents[i]);
+            EXPECT_NEAR(arc.radius, 10, 1e-9) << k.what;
+            EXPECT_NEAR(arc.cx, 0, 1e-12) << k.what;
+            EXPECT_NEAR(std::hypot(arc.from_x, arc.from_y), 10, 1e-9) << k.what;
+            EXPECT_NEAR(arc.to_x, k.text_x, 1e-9) << k.what;
+            EXPECT_NEAR(arc.to_y, k.text_y, 1e-9) << k.what;
+            EXPECT_EQ(arc.sense, i == 3 ? 1 : 0) << k.what;
+        }
+    }
+}
+
+TEST_F(Annotations, RadiusAndDiameterDimensions) {
+    AnnotationParts radius = round(MeasureBlock{10, 1, {}, {0.1}}, 0, 0, 10, 0);
+    radius.strings = {{2, 0, PLAIN_FONT, "R"}};
+    AnnotationParts diameter = round(MeasureBlock{20.04, 0.1, {}, {}}, 0, 0, 20, 0);
+    AnnotationParts scaled = round(MeasureBlock{20, 1, {}, {}}, 0, 0, 20, 0, {{10, 3}});
+    scaled.values->reals.assign(14, 1.0);
+    scaled.values->reals[13] = 2;
+    scaled.values->bytes.resize(39);
+    const Handle r = a.dimension(1, 4, 2, radius);
+    const Handle dia = a.dimension(1, 5, 2, diameter);
+    const Handle big = a.dimension(1, 5, 2, scaled);
+    ASSERT_TRUE(open());
+
+    EntityRef ref = decode(r);
+    ASSERT_EQ(ref.kind, 856);
+    const auto *rd = static_cast<const DraughtingCallout *>(ref.member);
+    ASSERT_EQ(rd->contents_count, 2);
+    EXPECT_EQ(texts_of(note_of(rd)), (std::vector<std::string>{"R10", "+0.1"}));
+    ASSERT_NE(rd->centre, nullptr);
+    EXPECT_EQ(rd->centre->coordinates[0], 0);
+    ASSERT_EQ(rd->contents[1]->kind, 816);
+    const auto *t = static_cast<const TerminatorSymbol *>(rd->contents[1]->member);
+    const auto *symbol = static_cast<const DefinedSymbol *>(t->item->member);
+    const auto *at = static_cast<const Axis2Placement2d *>(symbol->target->placement->member);
+    EXPECT_EQ(at->location->coordinates[0], 10);  // the arrow on the circle
+
+    const struct {
+        Handle h;
+        const char *value;
+        double centre_x, centre_y, scale;
+    } diameters[] = {{dia, "20", 10, 0, 1}, {big, "20", 10, 3, 2}};
+    for (const auto &k : diameters) {
+        ref = decode(k.h);
+        ASSERT_EQ(ref.kind, 854) << k.value;
+        const auto *dd = static_cast<const DraughtingCallout *>(ref.member);
+        ASSERT_EQ(dd->contents_count, 3);
+        const CompositeText *note = note_of(dd);
+        EXPECT_EQ(texts_of(note), (std::vector<std::string>{"n", k.value}));
+        EXPECT_EQ(text_at(note, 0).font, "1003");
+        EXPECT_EQ(text_at(note, 1).font, "1");
+        EXPECT_EQ(dd->centre->coordinates[0], k.centre_x);
+        EXPECT_EQ(dd->centre->coordinates[1], k.centre_y);
+        for (int i = 1; i <= 2; ++i) {
+            const auto *arrow = static_cast<const TerminatorSymbol *>(dd->contents[i]->member);
+            const auto *s = static_cast<const DefinedSymbol *>(arrow->item->member);
+            EXPECT_NEAR(s->target->x_scale, 1.55291 * k.scale, 1e-12);
+            EXPECT_NEAR(s->target->y_scale, 2.89778 * k.scale, 1e-12);
+        }
+    }
+}
+
 TEST_F(Annotations, KindsNotDecodedAndDamagedBlocks) {
     const MeasureBlock measure{10, 1, {}, {}};
     AnnotationParts no_values = linear(measure);
@@ -294,7 +443,7 @@ TEST_F(Annotations, KindsNotDecodedAndDamagedBlocks) {
         Handle h;
     } cases[] = {
         {"dimension a = 4, b = 3", a.dimension(1, 4, 3, linear(measure))},
-        {"angular dimension", a.dimension(1, 3, 0, linear(measure))},
+        {"angular dimension without its arc centre", a.dimension(1, 3, 0, linear(measure))},
         {"label", a.note(1, label)},
         {"annotation kind 7", a.note(1, [] { AnnotationParts p; p.first = 7; return p; }())},
         {"first layout without block 166", a.dimension(1, 1, 0, no_layout)},
@@ -348,6 +497,9 @@ TEST_F(Annotations, ExhaustedPoolLeavesNothingBehind) {
         a.note(1, two_lines(2, "AB", "C")),
         a.dimension(1, 1, 0, linear(measure, {{1, 0, -5, 0, -1}, {2, 10, -5, 10, -1}})),
         a.ordinate_set(1, a.ordinate(linear(measure)), 0, 0, 0, 1),
+        a.dimension(1, 3, 0, round(angular_measure(), 10, 0, 0, 10, {{0, 0}})),
+        a.dimension(1, 4, 2, round(measure, 0, 0, 10, 0)),
+        a.dimension(1, 5, 2, round(measure, 0, 0, 10, 0)),
     };
     ASSERT_TRUE(open());
     ASSERT_NE(open_error_log("errors.log"), nullptr);
@@ -395,6 +547,31 @@ TEST(AnnotationsDrawing, NotesAndDimensionsGoThroughTheWriterAndTheRelease) {
     close_error_log();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(translation_untranslated(), 0);
+    EXPECT_EQ(test_env::read_file("errors.log"), "");
+}
+
+TEST(AnnotationsDrawing, AngularRadiusAndDiameterDimensionsWritten) {
+    TranslateRun run;
+    Model m = drafting_model();
+    DraftingBuilder d(m);
+    AnnotationsBuilder a(m);
+    d.drawing(ViewFrame{}, 1);
+    const MeasureBlock measure{10, 1, {}, {0.1}};
+    a.dimension(1, 3, 0, round(angular_measure(), 10, 0, 0, 10, {{0, 0}}));
+    a.dimension(1, 4, 2, round(measure, 0, 0, 10, 0));
+    a.dimension(1, 5, 2, round(measure, 0, 0, 10, 0));
+    a.dimension(1, 5, 2, round(measure, 0, 0, 10, 0));
+    ASSERT_TRUE(run.open(m));
+    run.settings().COTATION = 0;
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    int result = -1;
+    iges_checker::Result r = run.translate(&result);
+    close_error_log();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(translation_untranslated(), 0);
+    EXPECT_EQ(r.file.of_type(202).size(), 1u);  // angular
+    EXPECT_EQ(r.file.of_type(222).size(), 1u);  // radius
+    EXPECT_EQ(r.file.of_type(206).size(), 2u);  // diameter
     EXPECT_EQ(test_env::read_file("errors.log"), "");
 }
 

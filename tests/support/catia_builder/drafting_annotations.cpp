@@ -25,7 +25,9 @@ Bytes values_block(const ValuesBlock &v, Reals r) {
 
 Bytes line_block(const LineBlock &l, Reals r) {
     Data d(r);
-    d.byte(0).byte(l.f1).zeros(6).r64(l.x1).r64(l.y1).r64(l.x2).r64(l.y2).zeros(8);
+    d.byte(0).byte(l.f1).byte(l.centre ? 2 : 0).zeros(5).r64(l.x1).r64(l.y1).r64(l.x2).r64(l.y2);
+    if (l.centre) d.r64(l.centre->first).r64(l.centre->second);
+    d.zeros(8);
     d.i16(l.segments).i16(static_cast<int>(l.extensions.size())).zeros(4);
     for (int i = 0; i < l.segments; ++i) {
         d.r32(0).r32(0).byte(1).zeros(7);
@@ -42,7 +44,7 @@ Bytes line_block(const LineBlock &l, Reals r) {
 Bytes measure_block(const MeasureBlock &m, Reals r) {
     Data d(r);
     d.zeros(2).i16(static_cast<int>(m.records.size()) + 1).i16(static_cast<int>(m.tolerances.size())).zeros(2);
-    d.r64(m.value).r64(m.step).r32(0).i16(0).i16(0);
+    d.r64(m.value).r64(m.step).r32(m.text_height).i16(0).i16(m.font);
     for (const ValueRecord &v : m.records) d.zeros(8).r64(v.value).r64(v.step).r32(0).byte(0).byte(v.kind).i16(0);
     d.zeros(8);
     for (double t : m.tolerances) d.zeros(8).r64(t);

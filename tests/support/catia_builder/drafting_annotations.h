@@ -10,6 +10,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catia_builder/catia_builder.h"
@@ -39,6 +40,7 @@ struct LineBlock {
     double x1 = 0, y1 = 0, x2 = 10, y2 = 0;
     std::vector<ExtensionPiece> extensions;
     int segments = 0;  // segment records of one point each
+    std::optional<std::pair<double, double>> centre;  // set: flag f2 = 2 and the two reals
 };
 
 struct ValueRecord {
@@ -50,6 +52,8 @@ struct MeasureBlock {
     double value = 0, step = 0;
     std::vector<ValueRecord> records;
     std::vector<double> tolerances;
+    double text_height = 0;  // the angular dimension's character height and font
+    int font = 0;
 };
 
 struct StringRecord {
