@@ -55,6 +55,11 @@ const char DIAMETER_SIGN[] = "n";
 // A diameter's arrows are scaled by block 161 when its byte array has this length.
 const int DIAMETER_SCALED_BYTES = 39;
 const int DIAMETER_SCALE_REAL = 13;
+// A symbol dimension's note: value x angle and degree sign, the signs in their symbol fonts.
+const char TIMES_SIGN[] = "x";
+const char DEGREE_SIGN[] = "$";
+const int TIMES_FONT = 1001;
+const int DEGREE_FONT = 1002;
 // Room for one text: 255 characters of a string, or a number written "%.14lg" with its signs.
 const int TEXT_ROOM = 256;
 // Layout records and run identifiers a block 166 may hold are bounded by its bytes: a
@@ -197,6 +202,27 @@ int read_line_block(DimensionLine *d) {
     return cur_overrun() ? CATIA_GEOMETRY_SHORT : 0;
 }
 
+// Block 163 of a symbol dimension: its two ends (the second first when the flag is 1) and
+// the point its leader ends at, kept as the line's centre.
+int read_symbol_line_block(DimensionLine *d) {
+    *d = DimensionLine{};
+    cur_skip_bytes(1);
+    const int flag = cur_byte();
+    cur_skip_bytes(6);
+    double ends[4];
+    for (double &r : ends) r = cur_real64();
+    cur_skip_words(5);
+    d->cx = cur_real64();
+    d->cy = cur_real64();
+    d->has_centre = 1;
+    const int first = flag == 1 ? 2 : 0, second = flag == 1 ? 0 : 2;
+    d->x1 = ends[first];
+    d->y1 = ends[first + 1];
+    d->x2 = ends[second];
+    d->y2 = ends[second + 1];
+    return cur_overrun() ? CATIA_GEOMETRY_SHORT : 0;
+}
+
 // ---- block 164: the measured value ----
 
 const int VALUE_TEXTS_MAX = 16;
@@ -209,6 +235,8 @@ struct Measure {
     char texts[VALUE_TEXTS_MAX][TEXT_ROOM];
     int tolerance_count;
     double tolerances[VALUE_TEXTS_MAX];
+    int has_point;  // the first record of kind 6: its value and step
+    double point_value, point_step;
 };
 
 void number_text(char (&room)[TEXT_ROOM], const char *format, double value) { st_sprintf(room, format, value); }
@@ -227,6 +255,8 @@ int read_measure_block(Measure *m) {
     if (k < 1 || t < 0) return CATIA_BODY_BAD;
     if (k - 1 > bytes_left() / 32 || t > bytes_left() / 16) return CATIA_GEOMETRY_SHORT;
     m->text_count = 0;
+    m->has_point = 0;
+    m->point_value = m->point_step = 0.0;
     for (int i = 0; i < k - 1; ++i) {
         cur_skip_words(1);
         const double value = cur_real64();
@@ -235,6 +265,11 @@ int read_measure_block(Measure *m) {
         cur_skip_bytes(1);
         const int kind = cur_byte();
         cur_skip_int16(1);
+        if (kind == 6 && !m->has_point) {
+            m->has_point = 1;
+            m->point_value = value;
+            m->point_step = step;
+        }
         if (kind == 6 || m->text_count >= VALUE_TEXTS_MAX) continue;  // a point, no text
         number_text(m->texts[m->text_count++], "*%.14lg*", round_to_step(value, step));
     }
@@ -593,6 +628,7 @@ struct Blocks {
     Run *strings;
     int string_count;
     TextLayout layout;
+    int symbol_line;  // block 163 in the symbol dimension's layout
 };
 
 void free_blocks(Blocks *b) {
@@ -610,7 +646,7 @@ int read_blocks(int element, const int *codes, int count, Blocks *b, int note) {
         switch (codes[i]) {
         case BLOCK_HEADER: err = read_header_block(&b->header); break;
         case BLOCK_VALUES: err = read_values_block(&b->values); break;
-        case BLOCK_LINE: err = read_line_block(&b->line); break;
+        case BLOCK_LINE: err = b->symbol_line ? read_symbol_line_block(&b->line) : read_line_block(&b->line); break;
         case BLOCK_MEASURE: err = read_measure_block(&b->measure); break;
         case BLOCK_STRINGS: err = read_strings_block(&b->strings, &b->string_count); break;
         default: err = read_layout_block(&b->layout, note); break;
@@ -1106,6 +1142,63 @@ int decode_round_dimension(int element, DraughtingCallout *d, int result) {
     return err;
 }
 
+
+// ---- symbol dimensions ----
+
+// A symbol dimension: its note, value x angle and degree sign, at the header's position (the
+// leader's last point without one), and one leader from the first end through the second to
+// that point.
+int build_symbol_dimension(GeneralSymbol *g, const Blocks &b) {
+    const DimensionLine &l = b.line;
+    const Measure &m = b.measure;
+    double height, spacing;
+    value_size(b, &height, &spacing);
+    TextRow row;
+    if (int err = begin_row(&row, 4, height, spacing)) return err;
+    char room[TEXT_ROOM];
+    value_text(room, m.value, m.step);
+    add_text(&row, room, VALUE_FONT);
+    add_text(&row, TIMES_SIGN, TIMES_FONT);
+    value_text(room, m.has_point ? m.point_value * 180.0 / PI : 0.0, m.point_step);
+    add_text(&row, room, VALUE_FONT);
+    add_text(&row, DEGREE_SIGN, DEGREE_FONT);
+    const DecodingContext *c = decoding_context();
+    const double angle = readable_angle((b.header.has_position ? b.header.angle : 0.0) + c->view_angle + c->ditto_angle);
+    const double tx = b.header.has_position ? b.header.x : l.cx, ty = b.header.has_position ? b.header.y : l.cy;
+    int err = CATIA_BODY_MEMORY;
+    if ((g->note = new_composite_text())) {
+        copy_entity_header(&g->note->header, &g->header);
+        err = fill_runs(g->note, row.runs, row.count, angle, tx, ty);
+    }
+    pool_free(row.runs);
+    if (err) return err;
+
+    g->leaders = geometry_array<SelectEntity *>(1);
+    SelectEntity *slot = g->leaders ? new_select_entity() : nullptr;
+    TerminatorSymbol *t = slot ? new_terminator_symbol() : nullptr;
+    if (!t) {
+        release_plain(slot);
+        return CATIA_BODY_MEMORY;
+    }
+    slot->kind = kind::terminator_symbol;
+    slot->member = t;
+    g->leaders[0] = slot;
+    g->leader_count = 1;
+    copy_entity_header(&t->header, &g->header);
+    const double xs[2] = {l.x2, l.cx}, ys[2] = {l.y2, l.cy};
+    return build_leader(t, 1.0, 1.0, l.x1, l.y1, 0.0, 0.0, 2, ARROW_SYMBOL, xs, ys, 0.0) ? 0 : CATIA_BODY_MEMORY;
+}
+
+int decode_symbol_dimension(int element, GeneralSymbol *g) {
+    static const int codes[] = {BLOCK_HEADER, BLOCK_VALUES, BLOCK_LINE, BLOCK_MEASURE, BLOCK_STRINGS};
+    Blocks b = {};
+    b.symbol_line = 1;
+    int err = read_blocks(element, codes, 5, &b, 0);
+    if (!err) err = build_symbol_dimension(g, b);
+    free_blocks(&b);
+    return err;
+}
+
 }  // namespace
 
 int decode_new_annotation(int number, EntityRef *carrier, int flag) {
@@ -1137,7 +1230,16 @@ int decode_dimension(int number, EntityRef *carrier, int flag) {
     else if (a == 3) result = kind::angular_dimension;
     else if (a == 4 && b == 2) result = kind::radius_dimension;
     else if (a == 5 && b == 2) result = kind::diameter_dimension;
-    if (result == KIND_UNTRANSLATED) return 1;  // symbol dimensions are not decoded here
+    if (a == 6) {
+        GeneralSymbol *g = new_general_symbol();
+        if (!g) return CATIA_BODY_MEMORY;
+        carrier->kind = kind::general_symbol;
+        carrier->member = g;
+        fill_header(element, &g->header);
+        if (!keep_blanked(g->header.blank_status)) return 1;
+        return decode_symbol_dimension(element, g);
+    }
+    if (result == KIND_UNTRANSLATED) return 1;
     DraughtingCallout *d = new_draughting_callout();
     if (!d) return CATIA_BODY_MEMORY;
     carrier->kind = result;

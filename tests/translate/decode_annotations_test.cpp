@@ -423,6 +423,47 @@ TEST_F(Annotations, RadiusAndDiameterDimensions) {
     }
 }
 
+// A symbol dimension whose block 163 holds the ends (0, 0) and (5, 5) and the point (8, 5).
+AnnotationParts symbol_dimension(int flag) {
+    AnnotationParts p = linear(MeasureBlock{2, 1, {{1.5, 1, 1}, {PI / 4, 1, 6}}, {}});
+    p.line->symbol_layout = true;
+    p.line->f1 = flag;
+    p.line->x2 = p.line->y2 = 5;
+    p.line->px = 8;
+    p.line->py = 5;
+    p.layout.reset();
+    return p;
+}
+
+TEST_F(Annotations, SymbolDimensionNoteAndLeader) {
+    // The flag only changes the order of the ends in the block, not the leader.
+    const Handle handles[] = {a.dimension(1, 6, 0, symbol_dimension(0)), a.dimension(1, 6, 0, symbol_dimension(1))};
+    ASSERT_TRUE(open());
+    for (Handle h : handles) {
+        EntityRef ref = decode(h);
+        ASSERT_EQ(ref.kind, 870);
+        const auto *g = static_cast<const GeneralSymbol *>(ref.member);
+        ASSERT_NE(g->note, nullptr);
+        EXPECT_EQ(texts_of(g->note), (std::vector<std::string>{"2", "x", "45", "$"}));
+        const char *fonts[] = {"1", "1001", "1", "1002"};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(text_at(g->note, i).font, fonts[i]) << i;
+        EXPECT_NEAR(text_at(g->note, 0).y, 5, 1e-9);  // at the leader's last point
+        ASSERT_EQ(g->leader_count, 1);
+        ASSERT_EQ(g->leaders[0]->kind, 816);
+        const auto *t = static_cast<const TerminatorSymbol *>(g->leaders[0]->member);
+        const auto *symbol = static_cast<const DefinedSymbol *>(t->item->member);
+        EXPECT_EQ(symbol->target->x_scale, 1.0);
+        EXPECT_EQ(symbol->target->y_scale, 1.0);
+        const auto *line = static_cast<const Polyline *>(static_cast<const StyledItem *>(t->annotated_curve->member)->item->member);
+        ASSERT_EQ(line->point_count, 3);
+        const double expected[3][2] = {{0, 0}, {5, 5}, {8, 5}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(line->points[i]->coordinates[0], expected[i][0]) << h << " point " << i;
+            EXPECT_EQ(line->points[i]->coordinates[1], expected[i][1]) << h << " point " << i;
+        }
+    }
+}
+
 TEST_F(Annotations, KindsNotDecodedAndDamagedBlocks) {
     const MeasureBlock measure{10, 1, {}, {}};
     AnnotationParts no_values = linear(measure);
@@ -500,6 +541,7 @@ TEST_F(Annotations, ExhaustedPoolLeavesNothingBehind) {
         a.dimension(1, 3, 0, round(angular_measure(), 10, 0, 0, 10, {{0, 0}})),
         a.dimension(1, 4, 2, round(measure, 0, 0, 10, 0)),
         a.dimension(1, 5, 2, round(measure, 0, 0, 10, 0)),
+        a.dimension(1, 6, 0, symbol_dimension(1)),
     };
     ASSERT_TRUE(open());
     ASSERT_NE(open_error_log("errors.log"), nullptr);

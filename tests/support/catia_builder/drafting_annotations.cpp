@@ -25,6 +25,13 @@ Bytes values_block(const ValuesBlock &v, Reals r) {
 
 Bytes line_block(const LineBlock &l, Reals r) {
     Data d(r);
+    if (l.symbol_layout) {
+        d.byte(0).byte(l.f1).zeros(6);
+        if (l.f1 == 1) d.r64(l.x2).r64(l.y2).r64(l.x1).r64(l.y1);
+        else d.r64(l.x1).r64(l.y1).r64(l.x2).r64(l.y2);
+        d.zeros(5 * 8).r64(l.px).r64(l.py);
+        return d;
+    }
     d.byte(0).byte(l.f1).byte(l.centre ? 2 : 0).zeros(5).r64(l.x1).r64(l.y1).r64(l.x2).r64(l.y2);
     if (l.centre) d.r64(l.centre->first).r64(l.centre->second);
     d.zeros(8);

@@ -41,6 +41,9 @@ struct LineBlock {
     std::vector<ExtensionPiece> extensions;
     int segments = 0;  // segment records of one point each
     std::optional<std::pair<double, double>> centre;  // set: flag f2 = 2 and the two reals
+    // A symbol dimension's own layout: the ends (the second first when f1 is 1) and a point.
+    bool symbol_layout = false;
+    double px = 0, py = 0;
 };
 
 struct ValueRecord {
