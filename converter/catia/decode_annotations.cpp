@@ -223,6 +223,66 @@ int read_symbol_line_block(DimensionLine *d) {
     return cur_overrun() ? CATIA_GEOMETRY_SHORT : 0;
 }
 
+// Block 163 of a label: its leaders, each an end symbol number, a size and its points (the
+// first where the arrow stands).
+struct LabelLeader {
+    int symbol;
+    double size;
+    int point_count;
+    double *xs, *ys;  // pool arrays
+};
+
+struct LabelLeaders {
+    int count;
+    LabelLeader *leaders;
+};
+
+void free_label_leaders(LabelLeaders *l) {
+    for (int i = 0; l->leaders && i < l->count; ++i) {
+        pool_free(l->leaders[i].xs);
+        pool_free(l->leaders[i].ys);
+    }
+    pool_free(l->leaders);
+    *l = LabelLeaders{};
+}
+
+// A leader record: a byte, the end symbol number; a byte c, its point count; two bytes not
+// used; a 32-bit real, its size; c points of two 64-bit reals.
+const int LABEL_LEADER_BYTES = 8;
+const int LABEL_POINT_BYTES = 16;
+
+int read_label_leaders_block(LabelLeaders *l) {
+    *l = LabelLeaders{};
+    const int n = cur_int16();
+    if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
+    if (n < 0) return CATIA_BODY_BAD;
+    if (n > bytes_left() / LABEL_LEADER_BYTES) return CATIA_GEOMETRY_SHORT;
+    if (n == 0) return 0;
+    l->leaders = pool_new_array<LabelLeader>(static_cast<std::size_t>(n));
+    if (!l->leaders) return CATIA_BODY_MEMORY;
+    for (int i = 0; i < n; ++i) l->leaders[i] = LabelLeader{0, 0.0, 0, nullptr, nullptr};
+    l->count = n;
+    for (int i = 0; i < n; ++i) {
+        LabelLeader &r = l->leaders[i];
+        r.symbol = cur_byte();
+        const int c = cur_byte();
+        cur_skip_bytes(2);
+        r.size = cur_real32();
+        if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
+        if (c < 1) return CATIA_BODY_BAD;  // a leader has its arrow point at the least
+        if (c > bytes_left() / LABEL_POINT_BYTES) return CATIA_GEOMETRY_SHORT;
+        r.xs = pool_new_array<double>(static_cast<std::size_t>(c));
+        r.ys = pool_new_array<double>(static_cast<std::size_t>(c));
+        if (!r.xs || !r.ys) return CATIA_BODY_MEMORY;
+        r.point_count = c;
+        for (int j = 0; j < c; ++j) {
+            r.xs[j] = cur_real64();
+            r.ys[j] = cur_real64();
+        }
+    }
+    return cur_overrun() ? CATIA_GEOMETRY_SHORT : 0;
+}
+
 // ---- block 164: the measured value ----
 
 const int VALUE_TEXTS_MAX = 16;
@@ -629,12 +689,15 @@ struct Blocks {
     int string_count;
     TextLayout layout;
     int symbol_line;  // block 163 in the symbol dimension's layout
+    int label;        // block 163 holds a label's leaders
+    LabelLeaders leaders;
 };
 
 void free_blocks(Blocks *b) {
     pool_free(b->strings);
     b->strings = nullptr;
     free_layout(&b->layout);
+    free_label_leaders(&b->leaders);
 }
 
 // Reads the blocks named in `codes` in order; the first that cannot be opened or read ends
@@ -646,7 +709,10 @@ int read_blocks(int element, const int *codes, int count, Blocks *b, int note) {
         switch (codes[i]) {
         case BLOCK_HEADER: err = read_header_block(&b->header); break;
         case BLOCK_VALUES: err = read_values_block(&b->values); break;
-        case BLOCK_LINE: err = b->symbol_line ? read_symbol_line_block(&b->line) : read_line_block(&b->line); break;
+        case BLOCK_LINE:
+            if (b->label) err = read_label_leaders_block(&b->leaders);
+            else err = b->symbol_line ? read_symbol_line_block(&b->line) : read_line_block(&b->line);
+            break;
         case BLOCK_MEASURE: err = read_measure_block(&b->measure); break;
         case BLOCK_STRINGS: err = read_strings_block(&b->strings, &b->string_count); break;
         default: err = read_layout_block(&b->layout, note); break;
@@ -1199,13 +1265,99 @@ int decode_symbol_dimension(int element, GeneralSymbol *g) {
     return err;
 }
 
+
+// ---- labels and symbols ----
+
+// A label's note: the text block laid out and placed by its codes of block 161 (for a
+// general symbol the anchor code is byte k6 - 6, the justification code the byte before it),
+// at the header's position, turned by its angle and the view's.
+int build_label_note(CompositeText *text, const Blocks &b) {
+    const ValueArrays &v = b.values;
+    const int anchor = value_byte(v, v.byte_count - 6);
+    const int justification = value_byte(v, v.byte_count - 7);
+    const int after = value_byte(v, v.byte_count - 5);
+    if (b.layout.run_id_count == 0) return 0;
+    Run *runs = pool_new_array<Run>(static_cast<std::size_t>(b.layout.run_id_count));
+    if (!runs) return CATIA_BODY_MEMORY;
+    double width = 0.0, height = 0.0, top = 0.0;
+    const int count = lay_out(b.layout, b.strings, b.string_count, justification, runs, &width, &height, &top);
+    double dx = 0.0, dy = 0.0;
+    anchor_offset(anchor, width, height, &dx, &dy);
+    for (int i = 0; i < count; ++i) {
+        runs[i].x -= dx;
+        runs[i].y -= dy;
+    }
+    double angle = text_angle((b.header.has_position ? b.header.angle : 0.0) + decoding_context()->view_angle);
+    if ((after == 1 || after == 4) && angle > HALF_PI && angle <= THREE_HALF_PI) {
+        // Turned by pi about the block's far corner c, so that it reads from left to right: a
+        // run at p goes to 2c - p in the old frame, which is p - 2c in the turned one.
+        const double cx = width - dx, cy = top - dy;
+        for (int i = 0; i < count; ++i) {
+            runs[i].x -= 2.0 * cx;
+            runs[i].y -= 2.0 * cy;
+        }
+        angle = text_angle(angle + PI);
+    }
+    const double x = b.header.has_position ? b.header.x : 0.0, y = b.header.has_position ? b.header.y : 0.0;
+    const int err = fill_runs(text, runs, count, angle, x, y);
+    pool_free(runs);
+    return err;
+}
+
+int build_label(GeneralSymbol *g, const Blocks &b) {
+    if (!(g->note = new_composite_text())) return CATIA_BODY_MEMORY;
+    copy_entity_header(&g->note->header, &g->header);
+    if (int err = build_label_note(g->note, b)) return err;
+    const LabelLeaders &l = b.leaders;
+    if (l.count == 0) return 0;
+    g->leaders = geometry_array<SelectEntity *>(l.count);
+    if (!g->leaders) return CATIA_BODY_MEMORY;
+    for (int i = 0; i < l.count; ++i) {
+        const LabelLeader &r = l.leaders[i];
+        SelectEntity *slot = new_select_entity();
+        TerminatorSymbol *t = slot ? new_terminator_symbol() : nullptr;
+        if (!t) {
+            release_plain(slot);
+            return CATIA_BODY_MEMORY;
+        }
+        slot->kind = kind::terminator_symbol;
+        slot->member = t;
+        g->leaders[i] = slot;
+        g->leader_count = i + 1;
+        copy_entity_header(&t->header, &g->header);
+        if (!build_leader(t, ARROW_X_SCALE * r.size, ARROW_Y_SCALE * r.size, r.xs[0], r.ys[0], 0.0, 0.0,
+                          r.point_count - 1, r.symbol, r.xs + 1, r.ys + 1, 0.0))
+            return CATIA_BODY_MEMORY;
+    }
+    return 0;
+}
+
+int decode_label(int element, GeneralSymbol *g) {
+    static const int codes[] = {BLOCK_HEADER, BLOCK_VALUES, BLOCK_LINE, BLOCK_STRINGS, BLOCK_LAYOUT};
+    Blocks b = {};
+    b.label = 1;
+    int err = read_blocks(element, codes, 5, &b, 0);
+    if (!err) err = build_label(g, b);
+    free_blocks(&b);
+    return err;
+}
+
 }  // namespace
 
 int decode_new_annotation(int number, EntityRef *carrier, int flag) {
     const int element = decoder_element(number, flag);
     int kind_byte = 0, unused = 0;
     if (int err = read_kinds(element, &kind_byte, &unused)) return err;
-    if (kind_byte != 9 && kind_byte != 16) return 1;  // labels and symbols: not decoded here
+    if (kind_byte >= 11 && kind_byte <= 15) {  // labels and symbols
+        GeneralSymbol *g = new_general_symbol();
+        if (!g) return CATIA_BODY_MEMORY;
+        carrier->kind = kind::general_symbol;
+        carrier->member = g;
+        fill_header(element, &g->header);
+        if (!keep_blanked(g->header.blank_status)) return 1;
+        return decode_label(element, g);
+    }
+    if (kind_byte != 9 && kind_byte != 16) return 1;
     CompositeText *text = new_composite_text();
     if (!text) return CATIA_BODY_MEMORY;
     carrier->kind = kind::composite_text;

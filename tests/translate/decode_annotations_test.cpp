@@ -464,6 +464,57 @@ TEST_F(Annotations, SymbolDimensionNoteAndLeader) {
     }
 }
 
+// A label of kind `kind` at (5, 6) turned by `angle`: the two lines "AB" above "C" and one
+// leader of end symbol 3 and size 2 from (0, 0) through (3, 4) to (5, 6).
+AnnotationParts label_of(int kind, double angle, int after) {
+    AnnotationParts p = two_lines(1, "AB", "C");
+    p.first = kind;
+    p.values = label_codes(1, 1, after);
+    p.header = HeaderBlock{2, angle, 5, 6};
+    p.leaders = std::vector<LabelLeader>{{3, 2, {{0, 0}, {3, 4}, {5, 6}}}};
+    return p;
+}
+
+TEST_F(Annotations, LabelsNoteAndLeaders) {
+    const struct {
+        const char *what;
+        Handle h;
+        double x, y, angle;  // where the first run starts, its angle
+    } cases[] = {
+        {"kind 11", a.note(1, label_of(11, 0, 0)), 5, 6, 0},
+        {"kind 14", a.note(1, label_of(14, 0, 0)), 5, 6, 0},
+        {"kind 15", a.note(1, label_of(15, 0, 0)), 5, 6, 0},
+        {"upside down, kept", a.note(1, label_of(13, PI, 0)), 5, 6, PI},
+        // Block 4 wide and 7 high, top 2: turned about its far corner, (1, 4) in the view.
+        {"upside down, turned to read", a.note(1, label_of(12, PI, 1)), -3, 2, 0},
+    };
+    ASSERT_TRUE(open());
+    decoding_context()->view_angle = 0;
+    for (const auto &k : cases) {
+        EntityRef ref = decode(k.h);
+        ASSERT_EQ(ref.kind, 870) << k.what;
+        const auto *g = static_cast<const GeneralSymbol *>(ref.member);
+        ASSERT_NE(g->note, nullptr);
+        EXPECT_EQ(texts_of(g->note), (std::vector<std::string>{"AB", "C"})) << k.what;
+        const TextSeen first = text_at(g->note, 0), second = text_at(g->note, 1);
+        EXPECT_NEAR(first.x, k.x, 1e-9) << k.what;
+        EXPECT_NEAR(first.y, k.y, 1e-9) << k.what;
+        EXPECT_NEAR(first.angle, k.angle, 1e-9) << k.what;
+        // The second line 5 below the first, along the block's own frame.
+        EXPECT_NEAR(std::hypot(second.x - first.x, second.y - first.y), 5, 1e-9) << k.what;
+        ASSERT_EQ(g->leader_count, 1) << k.what;
+        const auto *t = static_cast<const TerminatorSymbol *>(g->leaders[0]->member);
+        EXPECT_EQ(t->header.entity_number, g->header.entity_number);
+        const auto *symbol = static_cast<const DefinedSymbol *>(t->item->member);
+        EXPECT_NEAR(symbol->target->x_scale, 2 * 1.55291, 1e-12);
+        EXPECT_NEAR(symbol->target->y_scale, 2 * 2.89778, 1e-12);
+        const auto *line = static_cast<const Polyline *>(static_cast<const StyledItem *>(t->annotated_curve->member)->item->member);
+        ASSERT_EQ(line->point_count, 3);
+        EXPECT_EQ(line->points[1]->coordinates[0], 3);
+        EXPECT_EQ(line->points[2]->coordinates[1], 6);
+    }
+}
+
 TEST_F(Annotations, KindsNotDecodedAndDamagedBlocks) {
     const MeasureBlock measure{10, 1, {}, {}};
     AnnotationParts no_values = linear(measure);
@@ -479,13 +530,20 @@ TEST_F(Annotations, KindsNotDecodedAndDamagedBlocks) {
     Element huge_strings = annotation98_element(1, 1, two_lines(1, "A", "B"), Reals::ieee);
     for (Block &b : huge_strings.blocks)
         if (b.code == 165) b.data[2] = 0x7F;
+    Element huge_leaders = annotation98_element(1, 1, label_of(11, 0, 0), Reals::ieee);
+    for (Block &b : huge_leaders.blocks)
+        if (b.code == 163) b.data[0] = 0x7F;
+    AnnotationParts pointless = label_of(11, 0, 0);
+    pointless.leaders->push_back(LabelLeader{1, 1, {}});
     const struct {
         const char *what;
         Handle h;
     } cases[] = {
+        {"leader count beyond block 163", m.add(huge_leaders)},
+        {"a leader without points", a.note(1, pointless)},
         {"dimension a = 4, b = 3", a.dimension(1, 4, 3, linear(measure))},
         {"angular dimension without its arc centre", a.dimension(1, 3, 0, linear(measure))},
-        {"label", a.note(1, label)},
+        {"label without its leaders block", a.note(1, label)},
         {"annotation kind 7", a.note(1, [] { AnnotationParts p; p.first = 7; return p; }())},
         {"first layout without block 166", a.dimension(1, 1, 0, no_layout)},
         {"without block 161", a.dimension(1, 1, 0, no_values)},
@@ -542,6 +600,7 @@ TEST_F(Annotations, ExhaustedPoolLeavesNothingBehind) {
         a.dimension(1, 4, 2, round(measure, 0, 0, 10, 0)),
         a.dimension(1, 5, 2, round(measure, 0, 0, 10, 0)),
         a.dimension(1, 6, 0, symbol_dimension(1)),
+        a.note(1, label_of(11, PI, 1)),
     };
     ASSERT_TRUE(open());
     ASSERT_NE(open_error_log("errors.log"), nullptr);

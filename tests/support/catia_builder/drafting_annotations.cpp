@@ -48,6 +48,16 @@ Bytes line_block(const LineBlock &l, Reals r) {
     return d;
 }
 
+Bytes leaders_block(const std::vector<LabelLeader> &leaders, Reals r) {
+    Data d(r);
+    d.i16(static_cast<int>(leaders.size()));
+    for (const LabelLeader &l : leaders) {
+        d.byte(l.symbol).byte(static_cast<int>(l.points.size())).zeros(2).r32(l.size);
+        for (const auto &p : l.points) d.r64(p.first).r64(p.second);
+    }
+    return d;
+}
+
 Bytes measure_block(const MeasureBlock &m, Reals r) {
     Data d(r);
     d.zeros(2).i16(static_cast<int>(m.records.size()) + 1).i16(static_cast<int>(m.tolerances.size())).zeros(2);
@@ -101,6 +111,12 @@ ValuesBlock text_codes(int justification, int anchor, double height) {
     return v;
 }
 
+ValuesBlock label_codes(int justification, int anchor, int after) {
+    ValuesBlock v;
+    v.bytes = {0, justification, anchor, after, 0, 0, 0, 0};
+    return v;
+}
+
 Element annotation98_element(int subtype, int view, const AnnotationParts &p, Reals reals, const Attributes &a) {
     Element e;
     e.type = 98;
@@ -110,6 +126,7 @@ Element annotation98_element(int subtype, int view, const AnnotationParts &p, Re
     if (p.header) e.blocks.push_back(Block{160, header_block(*p.header, reals)});
     if (p.values) e.blocks.push_back(Block{161, values_block(*p.values, reals)});
     if (p.line) e.blocks.push_back(Block{163, line_block(*p.line, reals)});
+    else if (p.leaders) e.blocks.push_back(Block{163, leaders_block(*p.leaders, reals)});
     if (p.measure) e.blocks.push_back(Block{164, measure_block(*p.measure, reals)});
     if (p.has_strings) e.blocks.push_back(Block{165, strings_block(p.strings, reals)});
     if (p.layout) e.blocks.push_back(Block{166, layout_block(*p.layout, reals)});

@@ -86,12 +86,23 @@ struct TextLayoutBlock {
     bool others_counted = true;  // among the layout's record count
 };
 
+// A leader of a label (block 163): its end symbol, size and points, the arrow's first.
+struct LabelLeader {
+    int symbol;
+    double size;
+    std::vector<std::pair<double, double>> points;
+};
+
+// A label's byte array of eight: justification, anchor and the code after it.
+ValuesBlock label_codes(int justification, int anchor, int after);
+
 // What an element of type 98 holds; a block is written when it is set.
 struct AnnotationParts {
     int first = 0, second = 0;  // annotation kind, or dimension kind and variant
     std::optional<HeaderBlock> header = HeaderBlock{};
     std::optional<ValuesBlock> values = ValuesBlock{};
     std::optional<LineBlock> line;
+    std::optional<std::vector<LabelLeader>> leaders;  // a label's block 163, when no line
     std::optional<MeasureBlock> measure;
     std::vector<StringRecord> strings;
     bool has_strings = true;
