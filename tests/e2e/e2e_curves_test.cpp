@@ -60,17 +60,11 @@ TEST(CurvesConversion, CirclesEllipseAndCurveReachTheIgesFile) {
     test_env::TempDir dir;
     write_curves_model("curves.model");
     e2e::write_settings("visible.vnt");
-    test_env::LoadedModule module;
-    ASSERT_TRUE(module.ok()) << module.error();
-    auto execute3 = module.get<planex_execute3_fn>("execute3");
-    ASSERT_NE(execute3, nullptr);
-    planex_window controls[5] = {0, 0, 0, 0, 0};
-    int cancel = 0;
-    ASSERT_EQ(execute3("curves.model", "curves.igs", "visible.vnt", 0, 1, -1, controls, &cancel), 0);
+    ASSERT_EQ(e2e::convert("curves.model", "curves.igs", "visible.vnt"), 0);
     const std::string out = dir.file("curves.igs");
     iges_checker::Result r = iges_checker::check_file(out);
     ASSERT_TRUE(r.ok()) << r.report();
-    for (const std::string &m : iges_checker::occt_fail_messages(out)) ADD_FAILURE() << "Open CASCADE: " << m;
+    e2e::expect_occt_accepts(out);
 
     // The circles: ZT, centre, start and end. The whole one starts and ends at centre + radius;
     // the half one runs from its trim points.

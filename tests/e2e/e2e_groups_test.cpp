@@ -44,17 +44,11 @@ TEST(GroupsConversion, DittosBecomeSubfigureInstances) {
     test_env::TempDir dir;
     write_dittos_model("dittos.model");
     e2e::write_settings("visible.vnt");
-    test_env::LoadedModule module;
-    ASSERT_TRUE(module.ok()) << module.error();
-    auto execute3 = module.get<planex_execute3_fn>("execute3");
-    ASSERT_NE(execute3, nullptr);
-    planex_window controls[5] = {0, 0, 0, 0, 0};
-    int cancel = 0;
-    ASSERT_EQ(execute3("dittos.model", "dittos.igs", "visible.vnt", 0, 1, -1, controls, &cancel), 0);
+    ASSERT_EQ(e2e::convert("dittos.model", "dittos.igs", "visible.vnt"), 0);
     const std::string out = dir.file("dittos.igs");
     iges_checker::Result r = iges_checker::check_file(out);
     ASSERT_TRUE(r.ok()) << r.report();
-    for (const std::string &m : iges_checker::occt_fail_messages(out)) ADD_FAILURE() << "Open CASCADE: " << m;
+    e2e::expect_occt_accepts(out);
 
     std::vector<const iges_checker::Entity *> defs = r.file.of_type(308), uses = r.file.of_type(408);
     ASSERT_EQ(defs.size(), 2u);

@@ -15,13 +15,7 @@ TEST(ModuleConversion, PlanBecomesIgesInBothRealEncodings) {
         test_env::TempDir dir;
         Plan plan = e2e::write_plan("plan.model", reals);
         e2e::write_settings("visible.vnt");
-        test_env::LoadedModule module;
-        ASSERT_TRUE(module.ok()) << module.error();
-        auto execute3 = module.get<planex_execute3_fn>("execute3");
-        ASSERT_NE(execute3, nullptr);
-        planex_window controls[5] = {0, 0, 0, 0, 0};
-        int cancel = 0;
-        ASSERT_EQ(execute3("plan.model", "plan-gi-2d.igs", "visible.vnt", 0, 1, -1, controls, &cancel), 0);
+        ASSERT_EQ(e2e::convert("plan.model", "plan-gi-2d.igs", "visible.vnt"), 0);
         e2e::expect_plan_output(dir.file("plan-gi-2d.igs"), plan);
         // The reports of the run are there, and the temporary section files are gone.
         EXPECT_TRUE(test_env::file_exists("lect.rap"));
@@ -34,13 +28,7 @@ TEST(ModuleConversion, PlanBecomesIgesInBothRealEncodings) {
 TEST(ModuleConversion, BlankedLineIsWrittenBlankedUnderDefaultSettings) {
     test_env::TempDir dir;
     Plan plan = e2e::write_plan("plan.model", Reals::ieee);
-    test_env::LoadedModule module;
-    ASSERT_TRUE(module.ok()) << module.error();
-    auto execute3 = module.get<planex_execute3_fn>("execute3");
-    planex_window controls[5] = {0, 0, 0, 0, 0};
-    int cancel = 0;
-    const std::string settings = test_env::source_path("config/Config.vnt");
-    ASSERT_EQ(execute3("plan.model", "plan-gi-2d.igs", settings.c_str(), 0, 1, -1, controls, &cancel), 0);
+    ASSERT_EQ(e2e::convert("plan.model", "plan-gi-2d.igs", test_env::source_path("config/Config.vnt")), 0);
     iges_checker::Result r = iges_checker::check_file(dir.file("plan-gi-2d.igs"));
     ASSERT_TRUE(r.ok()) << r.report();
     int blanked = 0;

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
+#include "planex.h"
 #include "support/test_env.h"
 
 using namespace catia_builder;
@@ -65,10 +67,34 @@ void expect_near_sets(std::vector<std::vector<double>> got, std::vector<std::vec
 
 }  // namespace
 
+int convert(const std::string &model, const std::string &output, const std::string &settings) {
+    test_env::LoadedModule module;
+    if (!module.ok()) {
+        ADD_FAILURE() << module.error();
+        return INT_MIN;
+    }
+    auto execute3 = module.get<planex_execute3_fn>("execute3");
+    if (!execute3) {
+        ADD_FAILURE() << "planex.so exports no execute3";
+        return INT_MIN;
+    }
+    planex_window controls[5] = {0, 0, 0, 0, 0};
+    int cancel = 0;
+    return execute3(model.c_str(), output.c_str(), settings.c_str(), 0, 1, -1, controls, &cancel);
+}
+
+void expect_occt_accepts(const std::string &path, const std::vector<std::string> &allowed) {
+    for (const std::string &m : iges_checker::occt_fail_messages(path)) {
+        bool known = std::any_of(allowed.begin(), allowed.end(),
+                                 [&](const std::string &a) { return m.find(a) != std::string::npos; });
+        if (!known) ADD_FAILURE() << path << ": Open CASCADE: " << m;
+    }
+}
+
 void expect_plan_output(const std::string &path, const Plan &plan) {
     iges_checker::Result r = iges_checker::check_file(path);
     EXPECT_TRUE(r.ok()) << path << ":\n" << r.report();
-    for (const std::string &m : iges_checker::occt_fail_messages(path)) ADD_FAILURE() << path << ": Open CASCADE: " << m;
+    expect_occt_accepts(path);
 
     EXPECT_EQ(r.file.of_type(404).size(), 1u);
     EXPECT_EQ(r.file.of_type(410).size(), static_cast<std::size_t>(plan.views));

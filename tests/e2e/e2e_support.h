@@ -14,6 +14,13 @@ catia_builder::Plan write_plan(const std::string &path, catia_builder::Reals rea
 // The project's settings file with VISIBILITY=-1, written to `path`, so that blanked elements
 // are dropped.
 void write_settings(const std::string &path);
+// Converts model 1 of `model` into `output` under `settings` through execute3 of planex.so,
+// loaded by file name for this one call; returns the run's result (a test failure and
+// INT_MIN when the module or the export cannot be had).
+int convert(const std::string &model, const std::string &output, const std::string &settings);
+// Every fail message of Open CASCADE's reader on `path` is a test failure, except those that
+// contain one of `allowed`.
+void expect_occt_accepts(const std::string &path, const std::vector<std::string> &allowed = {});
 // Runs a command line through the shell; returns its exit status (-1 when it did not exit).
 int run(const std::string &command);
 std::string binary(const std::string &name);

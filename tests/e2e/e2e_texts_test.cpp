@@ -64,20 +64,13 @@ TEST(TextsConversion, TextAndOlderAnnotationBecomeNotes) {
         settings[at + 12] = '0';
         test_env::write_file("visible.vnt", settings);
     }
-    test_env::LoadedModule module;
-    ASSERT_TRUE(module.ok()) << module.error();
-    auto execute3 = module.get<planex_execute3_fn>("execute3");
-    ASSERT_NE(execute3, nullptr);
-    planex_window controls[5] = {0, 0, 0, 0, 0};
-    int cancel = 0;
-    ASSERT_EQ(execute3("texts.model", "texts.igs", "visible.vnt", 0, 1, -1, controls, &cancel), 0);
+    ASSERT_EQ(e2e::convert("texts.model", "texts.igs", "visible.vnt"), 0);
     const std::string out = dir.file("texts.igs");
     iges_checker::Result r = iges_checker::check_file(out);
     ASSERT_TRUE(r.ok()) << r.report();
     // The older annotation's dimension has no leaders: their pointers are 0, which is all
     // the reader may note.
-    for (const std::string &m : iges_checker::occt_fail_messages(out))
-        if (m.find("Leader Entity : Null Reference") == std::string::npos) ADD_FAILURE() << "Open CASCADE: " << m;
+    e2e::expect_occt_accepts(out, {"Leader Entity : Null Reference"});
 
     std::vector<const iges_checker::Entity *> notes = r.file.of_type(212);
     ASSERT_EQ(notes.size(), 2u);
