@@ -585,34 +585,32 @@ int read_layout_block(TextLayout *l, int note) {
 // The string of a run: its rank among all run identifiers.
 int string_of(const TextLayout &l, int index) { return l.rank[index]; }
 
+// The width of one line: its start, its runs and the gaps between them.
+double line_width(const TextLayout &l, const LayoutLine &line, const Run *strings, int string_count) {
+    double w = line.start_x;
+    for (int j = 0; j < line.run_count; ++j) {
+        const int k = line.first_run + j;
+        const int s = string_of(l, k);
+        if (s < string_count) w += strings[s].width;
+        if (j + 1 < line.run_count) w += l.next_x[k];
+    }
+    return w;
+}
+
 // Places the runs of the layout in the block's frame (into `placed`, one per run identifier
 // with a string); returns the count placed and the block's width, height and highest top.
 int lay_out(const TextLayout &l, const Run *strings, int string_count, int justification, Run *placed,
             double *width, double *height, double *top) {
     double widest = 0.0;
     for (int i = 0; i < l.line_count; ++i) {
-        const LayoutLine &line = l.lines[i];
-        double w = line.start_x;
-        for (int j = 0; j < line.run_count; ++j) {
-            const int k = line.first_run + j;
-            const int s = string_of(l, k);
-            if (s < string_count) w += strings[s].width;
-            if (j + 1 < line.run_count) w += l.next_x[k];
-        }
-        widest = std::max(widest, w);
+        widest = std::max(widest, line_width(l, l.lines[i], strings, string_count));
     }
     int count = 0;
     double y_before = 0.0, highest = 0.0, lowest = 0.0;
     bool any = false;
     for (int i = 0; i < l.line_count; ++i) {
         const LayoutLine &line = l.lines[i];
-        double w = line.start_x;
-        for (int j = 0; j < line.run_count; ++j) {
-            const int k = line.first_run + j;
-            const int s = string_of(l, k);
-            if (s < string_count) w += strings[s].width;
-            if (j + 1 < line.run_count) w += l.next_x[k];
-        }
+        const double w = line_width(l, line, strings, string_count);
         double x = (i > 0 ? l.lines[i - 1].own_x : 0.0) + line.start_x;
         double y = y_before + line.start_y;
         if (justification == 2) x += (widest - w) / 2.0;
