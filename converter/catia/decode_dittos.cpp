@@ -13,6 +13,7 @@
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -408,7 +409,7 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
     int marker = 0;
     if (int err = find_detail_set(element, &marker)) return err;
     if (ditto_depth >= DITTO_DEPTH_MAX || detail_in_progress(marker)) {
-        st_fprintf(error_log(), "\n> entite #%d : DITTO place dans son propre detail, entite non traduite", element);
+        element_error(element, 90, REASON_SELF_DITTO);
         return CATIA_BODY_BAD;
     }
     if (int err = build_replica(replica, p)) return err;

@@ -10,6 +10,7 @@
 #include "geometry/presentation.h"
 #include "geometry/records.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -223,7 +224,7 @@ void decode_element(int number, EntityRef *ref) {
     }
     if (cur_nonfinite_reals() != 0) {
         // A NaN or infinite coordinate has no place in the drawing.
-        st_fprintf(error_log(), "\n> entite #%d : reel non fini, entite non traduite", number);
+        element_error(number, t, REASON_NON_FINITE);
         row->release(member);
         return;
     }

@@ -19,6 +19,7 @@
 #include "run/run_files.h"
 #include "run/run_state.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "support/format.h"
 #include "support/index_stack.h"
@@ -55,6 +56,7 @@ bool host_cancel_requested(const RunState &r) {
 bool initialise(RunState &r) {
     pool_reset();
     stack_init();
+    element_report_reset();
     r.settings = settings_create();
     r.writer = iges_writer_create();
     iges_begin_run();
