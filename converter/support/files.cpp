@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <charconv>
+
 #include "support/format.h"
 
 namespace {
@@ -36,11 +38,16 @@ long st_file_size(const char *name) {
 }
 
 char *st_ltoa(long value, char *buffer) {
-    std::snprintf(buffer, 21, "%ld", value);
+    char *end = std::to_chars(buffer, buffer + 20, value).ptr;
+    *end = '\0';
     return buffer;
 }
 
-int st_itoa(int value, char *buffer) { return std::snprintf(buffer, 12, "%d", value); }
+int st_itoa(int value, char *buffer) {
+    char *end = std::to_chars(buffer, buffer + 11, value).ptr;
+    *end = '\0';
+    return static_cast<int>(end - buffer);
+}
 
 void log_reading_line(const char *text) { log_line(reading, text); }
 void log_writing_line(const char *text) { log_line(writing, text); }

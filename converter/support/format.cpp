@@ -1,7 +1,11 @@
 // The module's formatter: printf conversions handed one at a time to the library, and "k".
+// The conversions that every IGES record is made of ("k", and "d" without flags or width)
+// are written with std::to_chars, which gives the same digits as the library's printf.
 #include "support/format.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -74,11 +78,20 @@ int convert_real(char *conv, std::size_t size, double value) {
     int n = s ? s->NB_DECIMALE : 10;
     if (n < 0) n = 0;
     if (n > 200) n = 200;
-    char fmt[16];
-    std::snprintf(fmt, sizeof fmt, "%%.%dlf", n);
-    int len = std::snprintf(conv, size, fmt, value);
-    if (len < 0) return 0;
-    if (static_cast<std::size_t>(len) >= size) len = static_cast<int>(size - 1);
+    int len;
+    std::to_chars_result r{conv, std::errc::value_too_large};
+    if (std::isfinite(value) && size > 1) r = std::to_chars(conv, conv + size - 1, value, std::chars_format::fixed, n);
+    if (r.ec == std::errc()) {
+        len = static_cast<int>(r.ptr - conv);
+        conv[len] = '\0';
+    } else {
+        // Not a finite number, or longer than the buffer: the library's text, cut.
+        char fmt[16];
+        std::snprintf(fmt, sizeof fmt, "%%.%dlf", n);
+        len = std::snprintf(conv, size, fmt, value);
+        if (len < 0) return 0;
+        if (static_cast<std::size_t>(len) >= size) len = static_cast<int>(size - 1);
+    }
     if (len > 1 && conv[len - 1] == '0' && conv[len - 2] != 'E' && std::strchr(conv, '.')) {
         while (len > 0 && conv[len - 1] == '0' && conv[len - 2] != '.') --len;
         conv[len] = '\0';
@@ -126,6 +139,11 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
         };
         switch (letter) {
             case 'd': case 'i':
+                if (spec_len == 0) {
+                    std::to_chars_result r = std::to_chars(conv, conv + conv_size - 1, in.take_int());
+                    n = r.ec == std::errc() ? static_cast<int>(r.ptr - conv) : 0;
+                    break;
+                }
                 standard("d");
                 n = std::snprintf(conv, conv_size, std_fmt, in.take_int());
                 break;

@@ -1,18 +1,31 @@
-// The run's memory pool: first fit from a roving position in a circular, address-ordered
-// free list, tail-end carving, and coalescing release; system blocks of at least 60000 units.
+// The run's memory pool: first fit from a roving position over the free blocks in address
+// order, tail-end carving, and coalescing release; system blocks of at least 60000 units.
 //
 // A block header is one unit of 8 bytes holding the block size in units (header included).
-// On this 64-bit platform a free-list link does not fit beside the size in the header, so a
-// free block keeps its link in the first word after the header: a free block therefore
-// needs two units, and a carve that would leave a single unit hands out the whole block.
+// The free blocks are indexed outside themselves, in a treap keyed by address whose nodes
+// also carry the largest size of their subtree: the first fit from the rover, the wrap
+// around and the neighbours of a released block are each found in O(log n) steps, however
+// many holes the drawing leaves and whatever order they are released in. A free block
+// needs two units (as when its link lived in its first payload word), so a carve that
+// would leave a single unit hands out the whole block.
+//
+// Debug mode gives every pool block its own system allocation of exactly the bytes asked
+// for, so that AddressSanitizer sees an overflow past a block and a use after pool_free.
+// It is chosen while the pool holds nothing: PLANEX_POOL_DEBUG=1 or 0 in the environment,
+// else the build's default (on in sanitizer builds), else off.
 #include "support/pool.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/memory.h"
 #include "support/files.h"
 #include "support/format.h"
+
+#ifndef PLANEX_POOL_DEBUG_DEFAULT
+#define PLANEX_POOL_DEBUG_DEFAULT 0
+#endif
 
 namespace {
 
@@ -25,79 +38,281 @@ struct Header {
 };
 static_assert(sizeof(Header) == UNIT, "a pool header is one unit");
 
-struct FreeBlock {
-    Header h;
-    FreeBlock *next;  // lives in the first payload word; only while the block is free
-};
-
 struct ChainNode {
     ChainNode *next;
     void *block;
     std::size_t units;
 };
 
-FreeBlock base = {{0, 0}, &base};
-FreeBlock *rover = nullptr;
 ChainNode *chain = nullptr;
 
 inline Header *header_of(void *p) { return static_cast<Header *>(p) - 1; }
-inline char *end_of(FreeBlock *b) { return reinterpret_cast<char *>(b) + std::size_t(b->h.size) * UNIT; }
 
-// Links a block (header filled in) into the free list, merging with its neighbours.
-void release_block(FreeBlock *bp) {
-    if (!rover) {
-        base.next = &base;
-        rover = &base;
-    }
-    FreeBlock *q = rover;
-    while (!(bp > q && bp < q->next)) {
-        if (q >= q->next && (bp > q || bp < q->next)) break;  // at the wrap-around point
-        q = q->next;
-    }
-    if (reinterpret_cast<char *>(bp) + std::size_t(bp->h.size) * UNIT == reinterpret_cast<char *>(q->next) &&
-        q->next != &base) {
-        bp->h.size += q->next->h.size;
-        bp->next = q->next->next;
-    } else {
-        bp->next = q->next;
-    }
-    if (q != &base && end_of(q) == reinterpret_cast<char *>(bp)) {
-        q->h.size += bp->h.size;
-        q->next = bp->next;
-    } else {
-        q->next = bp;
-    }
-    rover = q;
+// ---- the index of free blocks ----
+
+// One free block. Index 0 is "no node".
+struct Node {
+    char *at;               // the block's first byte (its header)
+    std::uint32_t size;     // units
+    std::uint32_t largest;  // largest size in this subtree
+    std::uint32_t left, right;
+    std::uint32_t priority;
+    std::uint32_t next_spare;  // link of unused nodes
+};
+
+Node *nodes = nullptr;
+std::uint32_t node_capacity = 0;  // nodes allocated (node 0 included)
+std::uint32_t node_used = 1;      // nodes ever handed out (node 0 included)
+std::uint32_t spare = 0;          // released nodes, for reuse
+std::uint32_t root = 0;
+std::uint32_t free_count = 0;
+std::uint32_t seed = 2463534242u;
+// Where the next search starts: the first free block at or after this address. Null
+// before the first allocation of a run (the search then starts at the lowest block).
+char *rover = nullptr;
+
+std::uint32_t next_priority() {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
 }
 
-// Gets a system block of at least `units` units and releases it into the free list.
-bool grow(std::size_t units) {
+inline void refresh(std::uint32_t t) {
+    Node &n = nodes[t];
+    std::uint32_t m = n.size;
+    if (n.left && nodes[n.left].largest > m) m = nodes[n.left].largest;
+    if (n.right && nodes[n.right].largest > m) m = nodes[n.right].largest;
+    n.largest = m;
+}
+
+// A fresh node; 0 when no memory is left for the index.
+std::uint32_t new_node(char *at, std::uint32_t size) {
+    std::uint32_t t;
+    if (spare) {
+        t = spare;
+        spare = nodes[t].next_spare;
+    } else {
+        if (node_used >= node_capacity) {
+            std::uint32_t grown = node_capacity ? node_capacity * 2 : 1024;
+            if (grown < node_capacity) return 0;
+            Node *bigger = static_cast<Node *>(std::realloc(nodes, std::size_t(grown) * sizeof(Node)));
+            if (!bigger) return 0;
+            nodes = bigger;
+            node_capacity = grown;
+        }
+        t = node_used++;
+    }
+    nodes[t] = Node{at, size, size, 0, 0, next_priority(), 0};
+    return t;
+}
+
+void drop_node(std::uint32_t t) {
+    nodes[t].next_spare = spare;
+    spare = t;
+}
+
+// Splits t into the nodes below `at` (*lo) and those at or above it (*hi).
+void split(std::uint32_t t, const char *at, std::uint32_t *lo, std::uint32_t *hi) {
+    if (!t) {
+        *lo = *hi = 0;
+        return;
+    }
+    if (nodes[t].at < at) {
+        split(nodes[t].right, at, &nodes[t].right, hi);
+        *lo = t;
+    } else {
+        split(nodes[t].left, at, lo, &nodes[t].left);
+        *hi = t;
+    }
+    refresh(t);
+}
+
+// Joins two treaps, every node of a below every node of b.
+std::uint32_t join(std::uint32_t a, std::uint32_t b) {
+    if (!a) return b;
+    if (!b) return a;
+    if (nodes[a].priority > nodes[b].priority) {
+        nodes[a].right = join(nodes[a].right, b);
+        refresh(a);
+        return a;
+    }
+    nodes[b].left = join(a, nodes[b].left);
+    refresh(b);
+    return b;
+}
+
+void insert_node(std::uint32_t n) {
+    std::uint32_t lo, hi;
+    split(root, nodes[n].at, &lo, &hi);
+    root = join(join(lo, n), hi);
+    ++free_count;
+}
+
+// Takes the node of the block at `at` out of the index.
+void erase_at(const char *at) {
+    std::uint32_t lo, mid, hi;
+    split(root, at, &lo, &mid);
+    split(mid, at + 1, &mid, &hi);
+    if (mid) {
+        drop_node(mid);
+        --free_count;
+    }
+    root = join(lo, hi);
+}
+
+// Changes the size of the block at `at`, its node keeping its place.
+void resize_at(std::uint32_t t, const char *at, std::uint32_t size) {
+    if (!t) return;
+    if (at < nodes[t].at) resize_at(nodes[t].left, at, size);
+    else if (at > nodes[t].at) resize_at(nodes[t].right, at, size);
+    else nodes[t].size = size;
+    refresh(t);
+}
+
+// The first block at or after `from` with at least `units` units, or 0.
+std::uint32_t first_fit(std::uint32_t t, const char *from, std::uint32_t units) {
+    while (t) {
+        if (nodes[t].largest < units) return 0;
+        if (nodes[t].at < from) {
+            t = nodes[t].right;
+            continue;
+        }
+        if (std::uint32_t found = first_fit(nodes[t].left, from, units)) return found;
+        if (nodes[t].size >= units) return t;
+        t = nodes[t].right;
+    }
+    return 0;
+}
+
+// The block with the highest address below `at`, and the one with the lowest above it.
+std::uint32_t below(const char *at) {
+    std::uint32_t best = 0;
+    for (std::uint32_t t = root; t;)
+        if (nodes[t].at < at) best = t, t = nodes[t].right;
+        else t = nodes[t].left;
+    return best;
+}
+std::uint32_t above(const char *at) {
+    std::uint32_t best = 0;
+    for (std::uint32_t t = root; t;)
+        if (nodes[t].at > at) best = t, t = nodes[t].left;
+        else t = nodes[t].right;
+    return best;
+}
+
+// Returns the block (header filled in) to the free blocks, merged with the free blocks it
+// touches. The next search starts just after the block below it, as it always has.
+void release_block(Header *h) {
+    char *at = reinterpret_cast<char *>(h);
+    std::size_t size = h->size;
+    std::uint32_t lo = below(at), hi = above(at);
+    char *lo_at = lo ? nodes[lo].at : nullptr;
+    if (hi && at + size * UNIT == nodes[hi].at && size + nodes[hi].size <= UINT32_MAX) {
+        size += nodes[hi].size;
+        erase_at(nodes[hi].at);
+    }
+    if (lo && nodes[lo].at + std::size_t(nodes[lo].size) * UNIT == at && nodes[lo].size + size <= UINT32_MAX) {
+        resize_at(root, lo_at, static_cast<std::uint32_t>(nodes[lo].size + size));
+    } else {
+        std::uint32_t n = new_node(at, static_cast<std::uint32_t>(size));
+        // Without room for the index the block stays out of use until the end of the run.
+        if (!n) return;
+        h->size = static_cast<std::uint32_t>(size);
+        insert_node(n);
+    }
+    rover = lo_at ? lo_at + 1 : nullptr;
+}
+
+// Gets a system block of at least `units` units and releases it into the free blocks.
+Header *grow(std::size_t units) {
     if (units < MIN_SYSTEM_UNITS) units = MIN_SYSTEM_UNITS;
-    if (units > UINT32_MAX) return false;
+    if (units > UINT32_MAX) return nullptr;
     void *block = system_block_alloc(units * UNIT);
-    if (!block) return false;
+    if (!block) return nullptr;
     ChainNode *node = static_cast<ChainNode *>(system_block_alloc(sizeof(ChainNode)));
     if (!node) {
         system_block_free(block);
-        return false;
+        return nullptr;
     }
     node->block = block;
     node->units = units;
     node->next = chain;
     chain = node;
-    FreeBlock *b = static_cast<FreeBlock *>(block);
-    b->h.size = static_cast<std::uint32_t>(units);
-    release_block(b);
-    return true;
+    Header *h = static_cast<Header *>(block);
+    h->size = static_cast<std::uint32_t>(units);
+    release_block(h);
+    return h;
 }
+
+// ---- debug mode: one system allocation per block ----
+
+struct DebugBlock {
+    DebugBlock *prev, *next;
+    std::size_t bytes;  // as asked for
+    Header h;           // right before the caller's bytes
+};
+static_assert(sizeof(DebugBlock) % 16 == 0, "the caller's bytes stay 16-byte aligned");
+
+DebugBlock debug_list = {&debug_list, &debug_list, 0, {0, 0}};
+int debug_blocks = 0;
+std::size_t debug_units = 0;
+int debug_mode = -1;  // -1 until first decided
+
+bool debugging() {
+    if (debug_mode < 0) {
+        const char *env = std::getenv("PLANEX_POOL_DEBUG");
+        debug_mode = env && env[0] ? (env[0] == '1') : PLANEX_POOL_DEBUG_DEFAULT;
+    }
+    return debug_mode == 1;
+}
+
+inline DebugBlock *debug_of(void *p) {
+    return reinterpret_cast<DebugBlock *>(static_cast<char *>(p) - sizeof(DebugBlock));
+}
+
+void *debug_alloc(std::size_t size, std::size_t units) {
+    DebugBlock *b = static_cast<DebugBlock *>(system_block_alloc(sizeof(DebugBlock) + size));
+    if (!b) return nullptr;
+    b->bytes = size;
+    b->h.size = static_cast<std::uint32_t>(units);
+    b->next = debug_list.next;
+    b->prev = &debug_list;
+    debug_list.next->prev = b;
+    debug_list.next = b;
+    ++debug_blocks;
+    debug_units += units;
+    return b + 1;
+}
+
+void debug_free(void *p) {
+    DebugBlock *b = debug_of(p);
+    b->prev->next = b->next;
+    b->next->prev = b->prev;
+    --debug_blocks;
+    debug_units -= b->h.size;
+    system_block_free(b);
+}
+
+bool pool_empty() { return !chain && debug_blocks == 0; }
 
 }  // namespace
 
+int pool_set_debug_mode(int on) {
+    if (!pool_empty()) return 0;
+    debug_mode = on ? 1 : 0;
+    return 1;
+}
+
+int pool_debug_mode() { return debugging() ? 1 : 0; }
+
 int pool_reset() {
-    if (chain) return 0;
+    if (!pool_empty()) return 0;
     rover = nullptr;
-    base.next = &base;
-    base.h.size = 0;
+    root = 0;
+    free_count = 0;
+    spare = 0;
+    node_used = 1;
     return 1;
 }
 
@@ -106,33 +321,33 @@ void *pool_alloc(std::size_t size) {
     if (size > (std::size_t(UINT32_MAX) - 2) * UNIT) return nullptr;
     std::size_t units = (size + 7) / 8 + 1;
     if (units < 2) units = 2;
-    if (!rover) {
-        base.next = &base;
-        rover = &base;
+    if (debugging()) return debug_alloc(size, units);
+    std::uint32_t u = static_cast<std::uint32_t>(units);
+    std::uint32_t t = 0;
+    for (int attempt = 0; !t; ++attempt) {
+        t = first_fit(root, rover, u);
+        if (!t && rover) t = first_fit(root, nullptr, u);  // wrapped around
+        // A new system block (it may have merged with a free neighbour), then once more.
+        if (!t && (attempt > 0 || !grow(units))) return nullptr;
     }
-    FreeBlock *prev = rover;
-    for (FreeBlock *p = prev->next;; prev = p, p = p->next) {
-        if (p->h.size >= units) {
-            Header *taken;
-            if (p->h.size - units < 2) {
-                // Exact fit (or a single unit left, too small to stay on the list).
-                prev->next = p->next;
-                p->next = nullptr;  // the link word was never the caller's data
-                taken = &p->h;
-            } else {
-                p->h.size -= static_cast<std::uint32_t>(units);
-                taken = reinterpret_cast<Header *>(end_of(p));
-                taken->size = static_cast<std::uint32_t>(units);
-                taken->unused = 0;
-            }
-            rover = prev;
-            return taken + 1;
-        }
-        if (p == rover) {
-            if (!grow(units)) return nullptr;
-            p = rover;  // the new block went in after the rover's new position
-        }
+    char *at = nodes[t].at;
+    std::uint32_t have = nodes[t].size;
+    Header *taken;
+    if (have - u < 2) {
+        // Exact fit (or a single unit left, too small to stay free).
+        erase_at(at);
+        taken = reinterpret_cast<Header *>(at);
+        taken->size = have;
+        taken->unused = 0;
+    } else {
+        resize_at(root, at, have - u);
+        reinterpret_cast<Header *>(at)->size = have - u;
+        taken = reinterpret_cast<Header *>(at + std::size_t(have - u) * UNIT);
+        taken->size = u;
+        taken->unused = 0;
     }
+    rover = at;
+    return taken + 1;
 }
 
 void *st_malloc(std::size_t size) {
@@ -144,7 +359,7 @@ void *st_malloc(std::size_t size) {
 void *pool_resize(void *block, std::size_t size) {
     void *fresh = pool_alloc(size);
     if (!fresh) return nullptr;
-    std::size_t old_usable = std::size_t(header_of(block)->size) * UNIT - UNIT;
+    std::size_t old_usable = debugging() ? debug_of(block)->bytes : std::size_t(header_of(block)->size) * UNIT - UNIT;
     std::memcpy(fresh, block, old_usable < size ? old_usable : size);
     pool_free(block);
     return fresh;
@@ -158,7 +373,11 @@ void *st_realloc(void *block, std::size_t size) {
 
 void pool_free(void *block) {
     if (!block) return;
-    release_block(reinterpret_cast<FreeBlock *>(header_of(block)));
+    if (debugging()) {
+        debug_free(block);
+        return;
+    }
+    release_block(header_of(block));
 }
 
 void pool_release_all() {
@@ -168,38 +387,56 @@ void pool_release_all() {
         system_block_free(n->block);
         system_block_free(n);
     }
-    rover = nullptr;
-    base.next = &base;
+    while (debug_list.next != &debug_list) debug_free(debug_list.next + 1);
+    // The index goes back too: a loaded module keeps nothing of a finished run.
+    std::free(nodes);
+    nodes = nullptr;
+    node_capacity = 0;
+    pool_reset();
 }
 
 PoolStats pool_stats() {
     PoolStats s{0, 0, 0, 0, true};
+    if (debugging()) {
+        // Each block is its own system block; none is free.
+        s.system_blocks = debug_blocks;
+        s.system_units = debug_units;
+        int seen = 0;
+        for (DebugBlock *b = debug_list.next; b != &debug_list && seen <= debug_blocks; b = b->next) ++seen;
+        s.consistent = seen == debug_blocks;
+        return s;
+    }
     for (ChainNode *n = chain; n; n = n->next) {
         ++s.system_blocks;
         s.system_units += n->units;
     }
-    if (!rover) return s;
-    // A circular address-ordered list descends once, at its wrap-around point; neighbours
-    // never overlap and never touch (touching blocks are merged on release).
-    int descents = 0;
-    FreeBlock *last = &base;
-    FreeBlock *p = base.next;
-    std::size_t guard = 0;
-    for (;;) {
-        if (p < last) ++descents;
-        if (p != &base && last != &base && p > last && end_of(last) >= reinterpret_cast<char *>(p))
-            s.consistent = false;
-        if (p == &base) break;
-        ++s.free_blocks;
-        s.free_units += p->h.size;
-        last = p;
-        p = p->next;
-        if (++guard > (std::size_t(1) << 32)) {
-            s.consistent = false;
-            break;
+    // In address order the free blocks never overlap and never touch (touching blocks are
+    // merged on release), and each node's largest size is that of its subtree.
+    const char *last_end = nullptr;
+    std::uint32_t stack[256];
+    int depth = 0;
+    std::uint32_t t = root;
+    std::uint32_t visited = 0;
+    while ((t || depth > 0) && visited <= free_count) {
+        while (t) {
+            if (depth == 256) return s.consistent = false, s;
+            stack[depth++] = t;
+            t = nodes[t].left;
         }
+        t = stack[--depth];
+        const Node &n = nodes[t];
+        std::uint32_t m = n.size;
+        if (n.left && nodes[n.left].largest > m) m = nodes[n.left].largest;
+        if (n.right && nodes[n.right].largest > m) m = nodes[n.right].largest;
+        if (m != n.largest || n.size < 2) s.consistent = false;
+        if (last_end && n.at <= last_end) s.consistent = false;
+        last_end = n.at + std::size_t(n.size) * UNIT;
+        ++s.free_blocks;
+        s.free_units += n.size;
+        ++visited;
+        t = n.right;
     }
-    if (descents > 1) s.consistent = false;
+    if (visited != free_count) s.consistent = false;
     return s;
 }
 

@@ -1,6 +1,7 @@
-// The run's memory pool: first-fit allocation from a roving position in an address-ordered
-// circular free list, carved from system blocks of at least 60000 units of 8 bytes that go
-// back to the system in one sweep at the end of the run.
+// The run's memory pool: first-fit allocation from a roving position over the free blocks in
+// address order (indexed, so no step walks the holes one by one), carved from system blocks
+// of at least 60000 units of 8 bytes that go back to the system in one sweep at the end of
+// the run.
 #pragma once
 #include <cstddef>
 
@@ -19,6 +20,12 @@ void *st_realloc(void *block, std::size_t size);
 void pool_free(void *block);
 // Frees every system block and chain node; every pool pointer becomes invalid.
 void pool_release_all();
+// Debug mode: each block is a system allocation of its own (no carving, no free blocks), so
+// that a memory checker sees overflows between blocks and uses after pool_free. Changes
+// only while the pool holds nothing: returns 1 when the mode is set, 0 when refused.
+int pool_set_debug_mode(int on);
+// 1 in debug mode (PLANEX_POOL_DEBUG=1, or the build's default), else 0.
+int pool_debug_mode();
 
 // Typed helpers for the records of the converter (plain structs).
 template <class T>
@@ -28,7 +35,7 @@ inline T *pool_new_array(std::size_t count) {
 
 // ---- inspection, for tests and benchmarks ----
 struct PoolStats {
-    int system_blocks;           // system blocks held
+    int system_blocks;           // system blocks held (debug mode: blocks in use)
     std::size_t system_units;    // units in all system blocks
     int free_blocks;             // blocks in the free list (the base header excluded)
     std::size_t free_units;      // units in the free list

@@ -163,7 +163,7 @@ TEST_F(ModelTest, WholeDrawingGoesBackToThePool) {
     EXPECT_EQ(release_drawing(d), nullptr);
     EXPECT_EQ(take_log(), "");
     EXPECT_TRUE(pool_is_whole());
-    EXPECT_EQ(pool_stats().system_blocks, 1);
+    EXPECT_EQ(pool_stats().system_blocks, pool_debug_mode() ? 0 : 1);
 }
 
 TEST_F(ModelTest, ReplicaOfASharedParentLeavesTheParentAlive) {

@@ -336,7 +336,10 @@ TEST_F(ModelTest, HeaderAndConstructorInitialValues) {
     std::memset(raw, 0x5a, sizeof(Line));
     pool_free(raw);
     Line *l = new_line();
-    ASSERT_EQ(static_cast<void *>(l), raw);  // the pool hands the same block back
+    // the pool hands the same block back (in debug mode each block is new)
+    if (!pool_debug_mode()) {
+        ASSERT_EQ(static_cast<void *>(l), raw);
+    }
     EXPECT_EQ(l->start_point, nullptr);
     EXPECT_EQ(l->direction, nullptr);
     EXPECT_EQ(l->header.use_count, 0);

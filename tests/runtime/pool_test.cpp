@@ -17,9 +17,15 @@ class PoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pool_release_all();
+        debug_was_ = pool_debug_mode();
+        ASSERT_EQ(pool_set_debug_mode(0), 1);  // these tests look at the carving itself
         ASSERT_EQ(pool_reset(), 1);
     }
-    void TearDown() override { pool_release_all(); }
+    void TearDown() override {
+        pool_release_all();
+        pool_set_debug_mode(debug_was_);
+    }
+    int debug_was_ = 0;
 };
 
 TEST_F(PoolTest, UnitArithmetic) {
@@ -73,6 +79,116 @@ TEST_F(PoolTest, ReleaseInAnyOrderMergesBackIntoOneBlock) {
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(pool_stats().system_blocks, full.system_blocks);
 }
+
+// Views give their entities back in creation order, sweeps in reverse, owners in any order:
+// every order must leave the pool whole, and hand the merged space out again.
+TEST_F(PoolTest, ReleaseInEveryOrderKeepsThePoolWhole) {
+    enum Order { FORWARD, REVERSE, RANDOM, ODD_THEN_EVEN };
+    for (Order order : {FORWARD, REVERSE, RANDOM, ODD_THEN_EVEN}) {
+        std::vector<void *> blocks;
+        // Several system blocks' worth, sizes from one unit to a few hundred bytes.
+        for (int i = 0; i < 60000; ++i) blocks.push_back(pool_alloc(static_cast<std::size_t>(1 + (i * 53) % 400)));
+        ASSERT_TRUE(std::none_of(blocks.begin(), blocks.end(), [](void *p) { return p == nullptr; }));
+        PoolStats full = pool_stats();
+        ASSERT_GT(full.system_blocks, 1) << order;
+        std::vector<void *> sequence;
+        switch (order) {
+            case FORWARD: sequence = blocks; break;
+            case REVERSE: sequence.assign(blocks.rbegin(), blocks.rend()); break;
+            case RANDOM: {
+                sequence = blocks;
+                std::mt19937 rng(order + 3);
+                std::shuffle(sequence.begin(), sequence.end(), rng);
+                break;
+            }
+            case ODD_THEN_EVEN:
+                for (std::size_t i = 1; i < blocks.size(); i += 2) sequence.push_back(blocks[i]);
+                for (std::size_t i = 0; i < blocks.size(); i += 2) sequence.push_back(blocks[i]);
+                break;
+        }
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            pool_free(sequence[i]);
+            if (i == sequence.size() / 2) {
+                ASSERT_TRUE(pool_stats().consistent) << order;
+            }
+        }
+        PoolStats s = pool_stats();
+        EXPECT_TRUE(s.consistent) << order;
+        EXPECT_EQ(s.free_units, s.system_units) << order;
+        EXPECT_EQ(s.free_blocks, s.system_blocks) << order;  // each system block in one piece
+        EXPECT_EQ(s.system_blocks, full.system_blocks) << order;
+        // The same allocations again fit in what is held.
+        for (int i = 0; i < 60000; ++i) ASSERT_NE(pool_alloc(static_cast<std::size_t>(1 + (i * 53) % 400)), nullptr);
+        EXPECT_EQ(pool_stats().system_blocks, full.system_blocks) << order;
+        pool_release_all();
+        ASSERT_EQ(pool_reset(), 1);
+    }
+}
+
+TEST_F(PoolTest, FirstFitCarvesTailsAndRefillsTheHoleBehindTheRover) {
+    char *a = static_cast<char *>(pool_alloc(64));
+    char *b = static_cast<char *>(pool_alloc(64));
+    char *c = static_cast<char *>(pool_alloc(64));
+    // Tail-end carving: each block sits just below the one before.
+    EXPECT_EQ(b + 72, a);
+    EXPECT_EQ(c + 72, b);
+    pool_free(b);
+    // A smaller request goes into the hole (the first fit from the rover) ...
+    char *d = static_cast<char *>(pool_alloc(40));
+    EXPECT_EQ(d, b + 72 - 48);
+    // ... and one that no longer fits there is carved below c.
+    char *e = static_cast<char *>(pool_alloc(64));
+    EXPECT_EQ(e + 72, c);
+    EXPECT_TRUE(pool_stats().consistent);
+}
+
+TEST_F(PoolTest, DebugModeGivesEachBlockItsOwnSystemAllocation) {
+    ASSERT_EQ(pool_set_debug_mode(1), 1);
+    EXPECT_EQ(pool_debug_mode(), 1);
+    char *p = static_cast<char *>(pool_alloc(10));
+    char *q = static_cast<char *>(pool_alloc(100));
+    ASSERT_TRUE(p && q);
+    EXPECT_EQ(pool_block_units(p), 3u);
+    EXPECT_TRUE(std::all_of(q, q + 100, [](char c) { return c == 0; }));
+    EXPECT_EQ(pool_set_debug_mode(0), 0);  // refused while blocks are held
+    PoolStats s = pool_stats();
+    EXPECT_EQ(s.system_blocks, 2);
+    EXPECT_EQ(s.system_units, 3u + 14u);
+    EXPECT_EQ(s.free_units, 0u);
+    std::memcpy(p, "abcdefghi", 10);
+    char *r = static_cast<char *>(pool_resize(p, 4));  // copies only what fits
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(std::string(r, 4), "abcd");
+    pool_free(q);
+    EXPECT_EQ(pool_stats().system_blocks, 1);
+    system_block_fail_next(1);
+    EXPECT_EQ(pool_alloc(8), nullptr);  // the system's refusal reaches the caller
+    pool_release_all();
+    EXPECT_EQ(pool_stats().system_blocks, 0);
+    EXPECT_EQ(pool_reset(), 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Only a memory checker can see these: the point of the mode.
+TEST_F(PoolTest, DebugModeLetsTheCheckerSeeOverflowsAndUseAfterFree) {
+    ASSERT_EQ(pool_set_debug_mode(1), 1);
+    EXPECT_DEATH(
+        {
+            char *p = static_cast<char *>(pool_alloc(10));
+            volatile char *v = p;
+            v[10] = 1;
+        },
+        "heap-buffer-overflow");
+    EXPECT_DEATH(
+        {
+            char *p = static_cast<char *>(pool_alloc(10));
+            pool_free(p);
+            volatile char *v = p;
+            v[0] = 1;
+        },
+        "heap-use-after-free");
+}
+#endif
 
 TEST_F(PoolTest, InterleavedUseNeverOverlapsAndGivesEverythingBack) {
     // Each live block holds its own byte; allocations, releases and resizes in random order
