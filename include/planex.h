@@ -26,6 +26,9 @@ enum planex_run_result {
     PLANEX_BAD_AXIS = -3,          /* the axis index lies outside the model's axis-system table */
     PLANEX_READ_FAILED = -5,       /* the model could not be read */
     PLANEX_TRANSLATE_FAILED = -6,  /* the translation loop failed */
+    PLANEX_WRITE_FAILED = -7,      /* a write of the output or of a run file failed (disk full,
+                                      I/O error): the error log names the file and the reason,
+                                      and the incomplete output is removed */
     PLANEX_NO_SETTINGS = -13       /* the settings file could not be opened */
 };
 

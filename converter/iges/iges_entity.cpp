@@ -194,19 +194,18 @@ void add_parameter(const char *text) {
     append(",", 1);
 }
 
-int write_directory_entry() {
-    IgesWriter *w = iges_writer();
-    IgesSections &s = iges_sections();
-    const IgesEntityAttributes &e = w->current;
-    int pointer = s.directory;
+// The two Directory Entry records of an entity with these attributes, whose directory
+// pointer, first Parameter record and Parameter record count are given: every column is
+// laid out here and nowhere else.
+static void format_directory_entry(const IgesEntityAttributes &e, int pointer, int first_parameter, int line_count,
+                            char (&first)[IGES_RECORD + 1], char (&second)[IGES_RECORD + 1]) {
     char type[8];
     if (e.type == 0) std::memcpy(type, "     000", 8);
     else iges_put_number(type, 8, e.type);
 
-    char first[IGES_RECORD + 1];
     std::memset(first, ' ', IGES_RECORD);
     std::memcpy(first, type, 8);
-    iges_put_number(first + 8, 8, s.first_parameter);
+    iges_put_number(first + 8, 8, first_parameter);
     iges_put_number(first + 16, 8, e.structure);
     iges_put_number(first + 24, 8, e.line_font < 0 ? 1 : e.line_font);
     iges_put_number(first + 32, 8, e.level);
@@ -219,28 +218,33 @@ int write_directory_entry() {
     first[69] = status_digit(e.entity_use);
     first[71] = status_digit(e.hierarchy);
     first[72] = 'D';
-    iges_put_number(first + 73, 7, s.directory);
+    iges_put_number(first + 73, 7, pointer);
     first[IGES_RECORD] = '\0';
 
     // A negative colour is the pointer of a colour definition already written; any other
     // value outside the IGES colour numbers is written as 0.
     int colour = e.colour;
     if (colour < 0 ? (-colour >= pointer || (-colour) % 2 == 0) : colour > 8) colour = 0;
-    char second[IGES_RECORD + 1];
     std::memset(second, ' ', IGES_RECORD);
     std::memcpy(second, type, 8);
     iges_put_number(second + 8, 8, e.line_weight);
     iges_put_number(second + 16, 8, colour);
-    iges_put_number(second + 24, 8, s.parameter - s.first_parameter);
+    iges_put_number(second + 24, 8, line_count);
     iges_put_number(second + 32, 8, e.form);
-    std::size_t label = std::strlen(e.label);
-    if (label > 8) label = 8;
+    std::size_t label = strnlen(e.label, 8);
     std::memcpy(second + 64 - label, e.label, label);
     iges_put_number(second + 64, 8, e.subscript);
     second[72] = 'D';
-    iges_put_number(second + 73, 7, s.directory + 1);
+    iges_put_number(second + 73, 7, pointer + 1);
     second[IGES_RECORD] = '\0';
+}
 
+int write_directory_entry() {
+    IgesWriter *w = iges_writer();
+    IgesSections &s = iges_sections();
+    int pointer = s.directory;
+    char first[IGES_RECORD + 1], second[IGES_RECORD + 1];
+    format_directory_entry(w->current, pointer, s.first_parameter, s.parameter - s.first_parameter, first, second);
     iges_write_record(fdir(), first);
     iges_write_record(fdir(), second);
     s.directory += 2;

@@ -1,6 +1,7 @@
 // The IGES file as a file: the writing context of a run, the section counters and the
 // shared record line, the Start and Global sections, the Terminate record, joining the two
 // temporary section files into an output file, output parts and the output inventory.
+#include <cerrno>
 #include <cstring>
 
 #include "iges/iges_sections.h"
@@ -49,6 +50,31 @@ const TypeName TYPE_NAMES[] = {
 
 std::FILE *fdir() { return writer ? writer->fdir : nullptr; }
 std::FILE *fpar() { return writer ? writer->fpar : nullptr; }
+std::FILE *output_file() { return writer && writer->output ? *writer->output : nullptr; }
+
+// The name of one of the writer's files, for the error log.
+const char *file_name(std::FILE *f) {
+    if (!f) return "IGES";
+    if (writer && f == writer->fdir) return "fdir";
+    if (writer && f == writer->fpar) return "fpar";
+    if (writer && f == output_file() && writer->output_name) return writer->output_name;
+    return "IGES";
+}
+
+// After a failed write the part can only be incomplete: the writer stops, and the run
+// reports the failure and removes the output.
+void fail_writing(std::FILE *f, int error) {
+    note_write_failure(file_name(f), error);
+    if (writer && !writer->failed) writer->failed = IGES_WRITE_FAILED;
+}
+
+bool checked_flush(std::FILE *f) {
+    if (!f) return true;
+    errno = 0;
+    if (std::fflush(f) == 0 && !std::ferror(f)) return true;
+    fail_writing(f, errno);
+    return false;
+}
 
 // Pads the line to the 72 data columns and writes it as the next Global record.
 void write_global_line() {
@@ -104,7 +130,13 @@ void iges_write_record(std::FILE *file, const char *data) {
         record[i] = (c < 0x20 || c == 0x7f) ? ' ' : data[i];
     }
     record[IGES_RECORD] = '\n';
-    std::fwrite(record, 1, IGES_RECORD + 1, file);
+    iges_checked_write(file, record, IGES_RECORD + 1);
+}
+
+void iges_checked_write(std::FILE *file, const char *data, std::size_t n) {
+    if (!file || (writer && writer->failed)) return;
+    errno = 0;
+    if (std::fwrite(data, 1, n, file) != n) fail_writing(file, errno);
 }
 
 void iges_put_number(char *out, int width, long value) {
@@ -285,14 +317,25 @@ void write_terminate() {
 
 void join_sections(std::FILE *output, std::FILE *dir, std::FILE *par) {
     if (!output) return;
-    char piece[100];
+    // Large pieces: the records are copied as they are, whatever their count.
+    const std::size_t PIECE = 64 * 1024;
+    char *piece = static_cast<char *>(pool_alloc(PIECE));
+    char small[4096];
+    char *buffer = piece ? piece : small;
+    std::size_t size = piece ? PIECE : sizeof small;
     std::FILE *files[2] = {dir, par};
     for (std::FILE *f : files) {
-        if (!f) continue;
-        std::fflush(f);
-        while (std::fgets(piece, sizeof piece, f)) std::fputs(piece, output);
+        if (!f || (writer && writer->failed)) continue;
+        for (;;) {
+            std::size_t n = std::fread(buffer, 1, size, f);
+            if (n > 0) iges_checked_write(output, buffer, n);
+            if (n < size) break;
+            if (writer && writer->failed) break;
+        }
+        if (std::ferror(f)) fail_writing(f, errno ? errno : EIO);
     }
-    std::fflush(output);
+    pool_free(piece);
+    checked_flush(output);
 }
 
 // The next part's name: the current name less its last 6 characters (7 from the eleventh
@@ -313,9 +356,14 @@ int next_output_part(int start_new_part) {
     IgesWriter *w = writer;
     if (!w || w->failed) return w ? w->failed : -2;
     write_terminate();
-    // Reopen the temporary files for reading and join them into the output file.
+    // Reopen the temporary files for reading and join them into the output file; what is
+    // still buffered must reach them first.
+    checked_flush(w->fdir);
+    checked_flush(w->fpar);
     if (w->fdir) std::fclose(w->fdir);
     if (w->fpar) std::fclose(w->fpar);
+    w->fdir = w->fpar = nullptr;
+    if (w->failed) return w->failed;
     w->fdir = st_fopen("fdir", "r");
     w->fpar = st_fopen("fpar", "r");
     std::FILE *output = w->output ? *w->output : nullptr;
@@ -330,16 +378,24 @@ int next_output_part(int start_new_part) {
         return -2;
     }
     join_sections(output, w->fdir, w->fpar);
+    if (w->failed) return w->failed;
     if (!start_new_part) return 0;
 
     const char *name = w->output_name ? w->output_name : "";
-    std::fflush(output);
     st_fprintf(error_log(), "\n\n> Processed entities    : %d\n", w->entity_count);
     st_fprintf(error_log(), "\n> Output file           : %s (%d)\n", name, static_cast<int>(st_file_size(name)));
 
     if (w->fdir) std::fclose(w->fdir);
     if (w->fpar) std::fclose(w->fpar);
-    if (output) std::fclose(output);
+    // The finished part is complete only once it is closed.
+    if (output && std::fclose(output) != 0) {
+        int error = errno;
+        if (w->output) *w->output = nullptr;
+        w->fdir = w->fpar = nullptr;
+        note_write_failure(name, error);
+        w->failed = IGES_WRITE_FAILED;
+        return w->failed;
+    }
     if (w->output) *w->output = nullptr;
     w->fdir = st_fopen("fdir", "w");
     w->fpar = st_fopen("fpar", "w");

@@ -1,6 +1,7 @@
 // Internal to the IGES writer: the section sequence counters, the record line shared by the
 // Global and Parameter sections, and the record emitters. Owned by iges_file.cpp.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 enum {
@@ -19,6 +20,9 @@ struct IgesSections {
 IgesSections &iges_sections();
 // Writes `data` (exactly 80 characters, control characters shown as blanks) and "\n".
 void iges_write_record(std::FILE *file, const char *data);
+// Writes n bytes to one of the writer's files; a failed write stops the writer (failed =
+// IGES_WRITE_FAILED) and is noted with the file's name (note_write_failure).
+void iges_checked_write(std::FILE *file, const char *data, std::size_t n);
 // Writes `value` right-justified in `width` columns at `out` (the rightmost digits when
 // it is wider).
 void iges_put_number(char *out, int width, long value);

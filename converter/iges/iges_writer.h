@@ -12,6 +12,7 @@ enum {
     IGES_TYPE_COUNT = 423,  // per-type counters, indexed by IGES entity type 0 to 422
     IGES_LABEL_SIZE = 9,    // entity label: 8 characters and the terminator
     IGES_NAME_SIZE = 256,   // output file name buffer (as the run's names)
+    IGES_WRITE_FAILED = -7, // IgesWriter::failed after a failed write (PLANEX_WRITE_FAILED)
 };
 
 // The attributes of the entity being written, set by begin_entity and written by
@@ -52,7 +53,8 @@ struct IgesWriter {
     std::FILE **output;
     char *output_name;
     std::size_t output_name_size;
-    // -2 once a new output part could not be opened: the run stops writing.
+    // -2 once a new output part could not be opened, IGES_WRITE_FAILED once a write, flush
+    // or close of a part's files failed: the run stops writing.
     int failed;
 };
 
@@ -80,8 +82,9 @@ void write_terminate();
 // Copies "fdir" then "fpar" (open for reading) into the output file.
 void join_sections(std::FILE *output, std::FILE *fdir, std::FILE *fpar);
 // Finishes the current output part (Terminate record, sections joined into the output
-// file); with flag 1 begins the next part under the next name. Returns 0, or -2 when a
-// file of the new part cannot be opened (the writer then stops writing: failed = -2).
+// file); with flag 1 begins the next part under the next name. Returns 0, -2 when a file
+// of the new part cannot be opened, or IGES_WRITE_FAILED when a write failed (the writer
+// then stops writing: failed holds the result).
 int next_output_part(int start_new_part);
 // Before a drawing: begins the next output part when the two temporary files together
 // hold more than TAILLE_MAX bytes (buffered records included). Returns next_output_part's

@@ -55,6 +55,7 @@ bool host_cancel_requested(const RunState &r) {
 // Step 2: the run's shared records.
 bool initialise(RunState &r) {
     pool_reset();
+    write_failure_reset();
     stack_init();
     element_report_reset();
     r.settings = settings_create();
@@ -123,7 +124,11 @@ void end_run() {
 // Every exit after the names are taken releases the run, cancels and a missing settings
 // file included, so that no file stays open and "fdir"/"fpar" never stay behind.
 static int finish(int result) {
+    // A failed write outweighs what came of it: the output is incomplete and goes.
+    if (write_failure() && result != PLANEX_CANCELLED) result = PLANEX_WRITE_FAILED;
+    if (result == PLANEX_CONVERTED) result = check_run_files(state) == 0 ? PLANEX_CONVERTED : PLANEX_WRITE_FAILED;
     end_run();
+    if (result == PLANEX_WRITE_FAILED) remove_incomplete_output(state);
     return result;
 }
 

@@ -1,8 +1,12 @@
 // The files of a run: their names, open modes and lifetime.
 #include "run/run_files.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
+
+#include "planex.h"
 
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
@@ -89,4 +93,18 @@ void close_run_files(RunState &r) {
         std::remove(DIRECTORY_TEMP);
     }
     r.temporaries_created = false;
+}
+
+int check_run_files(RunState &r) {
+    if (r.output) st_fflush(r.output, r.output_name);
+    if (r.reading_report) st_fflush(r.reading_report, r.reading_report_name);
+    if (r.writing_report) st_fflush(r.writing_report, r.writing_report_name);
+    if (r.error_log_open) st_fflush(error_log(), ERROR_LOG);
+    return write_failure() ? PLANEX_WRITE_FAILED : 0;
+}
+
+void remove_incomplete_output(const RunState &r) {
+    // Only what the run wrote itself: never a device or a link the host was handed.
+    struct stat st;
+    if (r.output_name[0] && lstat(r.output_name, &st) == 0 && S_ISREG(st.st_mode)) std::remove(r.output_name);
 }

@@ -10,3 +10,9 @@ int open_run_files(RunState &run);
 int rename_first_part(RunState &run);
 // Closes every open file of the run and deletes "fpar" and "fdir".
 void close_run_files(RunState &run);
+// Before a run reports success: flushes the output, the reports and the error log and
+// checks every one of them. Returns 0, or PLANEX_WRITE_FAILED when any write of the run
+// failed (the failure is in the error log).
+int check_run_files(RunState &run);
+// After a failed write: removes the output part being written, when it is a regular file.
+void remove_incomplete_output(const RunState &run);

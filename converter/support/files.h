@@ -27,3 +27,23 @@ std::FILE *error_log();
 std::FILE *open_error_log(const char *name);
 // Closes the log file, if any; the module's error stream is standard error again.
 void close_error_log();
+
+// ---- checked writes ----
+// The first write, flush or close of a run's files that failed (disk full, I/O error, file
+// size limit) is remembered with the file's name and the system's reason, and reported once
+// in the error log as "> ERREUR : ecriture impossible dans <file> : <reason>\n" (on the
+// process's standard error when the log itself is what failed).
+// Forgets the failure of an earlier run.
+void write_failure_reset();
+// The system error number of the run's first failed write, or 0.
+int write_failure();
+// The name of the file whose write failed ("" when none did).
+const char *write_failure_file();
+// Records a failed write of `name` with the system error `error` (the first one counts).
+void note_write_failure(const char *name, int error);
+// Writes n bytes; on a short write notes the failure and returns 0, else 1.
+int st_fwrite(std::FILE *file, const void *data, std::size_t n, const char *name);
+// Flushes the file and checks its error flag; on failure notes it and returns 0, else 1.
+int st_fflush(std::FILE *file, const char *name);
+// The name under which the module knows an open report or log ("" for other files).
+const char *run_file_name(std::FILE *file);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "settings/settings.h"
+#include "support/files.h"
 
 namespace {
 
@@ -222,6 +223,11 @@ int st_vfprintf(std::FILE *file, const char *format, const FormatArg *args, int 
     if (!file) return -1;
     char text[FILE_OUTPUT + 1];
     int n = format_text(text, sizeof text, FILE_CONVERSION, format, args, count);
-    if (n > 0) std::fwrite(text, 1, static_cast<std::size_t>(n), file);
+    if (n <= 0) return n;
+    // The run's reports and log are checked; other streams (the host's standard error) are
+    // the host's business.
+    const char *name = run_file_name(file);
+    if (name[0]) st_fwrite(file, text, static_cast<std::size_t>(n), name);
+    else std::fwrite(text, 1, static_cast<std::size_t>(n), file);
     return n;
 }

@@ -1,6 +1,10 @@
 // The formatter: printf conversions one at a time, the "k" real, and the buffer limits.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 
 #include "settings/settings.h"
@@ -65,6 +69,47 @@ TEST_F(FormatTest, RealsWithK) {
     settings_->NB_DECIMALE = 10;
     EXPECT_EQ(fmt("%.10k,%.10k", 2.0, -3.25), "2.0,-3.25");
     EXPECT_EQ(fmt("%+12.3k|", 2.0), "2.0|");  // flags and width are ignored
+}
+
+// "k" and "d" are written without the library's printf; their digits must be those that
+// "%.<n>lf" and "%d" give, for values of every magnitude, the rounding halves included.
+TEST_F(FormatTest, FastConversionsGiveTheLibrarysDigits) {
+    auto library_k = [](double v, int n) {
+        char text[512];
+        std::snprintf(text, sizeof text, "%.*f", n, v);
+        std::size_t len = std::strlen(text);
+        if (len > 1 && text[len - 1] == '0' && std::strchr(text, '.'))
+            while (text[len - 1] == '0' && text[len - 2] != '.') text[--len] = '\0';
+        return std::string(text);
+    };
+    std::mt19937_64 rng(5);
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 1e-10, 5e-11, 0.05, 0.15, 1e300, -1e22,
+                                  std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+    for (int i = 0; i < 3000; ++i) {
+        std::uint64_t bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        values.push_back(v);
+        values.push_back(std::ldexp(static_cast<double>(bits >> 11), -40));  // drawing-sized values
+        values.push_back(std::round(std::ldexp(static_cast<double>(bits >> 20), -20)) / 1000.0);
+    }
+    for (int n : {0, 1, 3, 6, 10, 15}) {
+        settings_->NB_DECIMALE = n;
+        for (double v : values) {
+            std::string expected = library_k(v, n);
+            if (expected.size() > 1000) continue;  // beyond what one conversion may write
+            ASSERT_EQ(fmt("%.10k", v), expected) << n << " " << v;
+        }
+    }
+    settings_->NB_DECIMALE = 10;
+    EXPECT_EQ(fmt("%.10k", std::nan("")), "nan");
+    EXPECT_EQ(fmt("%.10k", -HUGE_VAL), "-inf");
+    for (long v : {0L, 7L, -7L, 2147483647L, -2147483648L, 123456789L}) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%d|%ld", static_cast<int>(v), v);
+        EXPECT_EQ(fmt("%d|%ld", v, v), expected);
+    }
 }
 
 TEST_F(FormatTest, FileOutputAndLimits) {
