@@ -82,6 +82,11 @@ struct CatiaModel {
 CatiaModel *catia_model();
 // Forgets the model read last (its directory and links go back to the pool).
 void catia_release_directory();
+// Reads the current model's body section whole, once, so that no body costs a read or an
+// allocation of its own; without memory for it bodies are read one by one (elements.cpp).
+void catia_load_bodies();
+// Forgets the body section read for the current model (elements.cpp).
+void catia_release_bodies();
 // Forgets everything held in the pool and closes the file; the pool itself is untouched.
 void catia_forget();
 // Reads n bytes at a file offset; 1 when all were read.

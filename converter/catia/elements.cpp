@@ -22,8 +22,49 @@ int link_word(const DirectoryEntry *e, int i) {
 struct Body {
     unsigned char *bytes;
     long size;
-    int last;  // number of the last block
+    int last;    // number of the last block
+    bool owned;  // a pool buffer of its own (else a view into the body section)
 };
+
+// The model's body section, read whole at the first body wanted, so that every body after
+// it costs no read and no allocation. Bounded by the file (the section was checked against
+// its size); when it cannot be had (memory, a short file) bodies are read one by one.
+struct BodySection {
+    unsigned char *bytes;
+    std::FILE *file;
+    long base, length;
+    unsigned long generation;  // the pool's, when bytes was taken
+    bool tried;
+};
+BodySection section = {nullptr, nullptr, 0, 0, 0, false};
+
+void release_body(Body *body) {
+    if (body->owned) pool_free(body->bytes);
+    body->bytes = nullptr;
+    body->owned = false;
+}
+
+bool section_matches(const CatiaModel *m) {
+    return section.tried && section.file == m->file && section.base == m->body_base &&
+           section.length == m->body_length && section.generation == pool_generation();
+}
+
+const unsigned char *body_section(CatiaModel *m) {
+    if (section_matches(m)) return section.bytes;
+    catia_release_bodies();
+    section.tried = true;
+    section.file = m->file;
+    section.base = m->body_base;
+    section.length = m->body_length;
+    section.generation = pool_generation();
+    if (!m->file || m->body_length <= 0) return nullptr;
+    section.bytes = static_cast<unsigned char *>(pool_alloc(static_cast<std::size_t>(m->body_length)));
+    if (section.bytes && !catia_read_at(m->body_base, section.bytes, m->body_length)) {
+        pool_free(section.bytes);
+        section.bytes = nullptr;
+    }
+    return section.bytes;
+}
 
 // One block of a body.
 struct BlockView {
@@ -63,34 +104,35 @@ int body_entry(int number, const DirectoryEntry **out, int bad) {
     return 0;
 }
 
-// Reads an element's body from the file into a pool buffer (released with release_body).
+// An element's body: a view into the body section, or (when the section could not be
+// read whole) a pool buffer read from the file; released with release_body.
 int load_body(int number, Body *body, int bad, int memory) {
     CatiaModel *m = catia_model();
     body->bytes = nullptr;
     body->size = 0;
     body->last = 0;
+    body->owned = false;
     const DirectoryEntry *e;
     int err = body_entry(number, &e, bad);
     if (err) return err;
     long words = e->body_words;
     long at = (static_cast<long>(e->body_address) - 1) * 8;
     if (e->body_address < 1 || words < 2 || at > m->body_length || words * 8 > m->body_length - at) return bad;
-    body->bytes = static_cast<unsigned char *>(pool_alloc(static_cast<std::size_t>(words * 8)));
-    if (!body->bytes) return memory;
     ++m->body_reads;
-    if (!catia_read_at(m->body_base + at, body->bytes, words * 8)) {
-        pool_free(body->bytes);
-        body->bytes = nullptr;
-        return bad;
+    if (const unsigned char *all = body_section(m)) {
+        body->bytes = const_cast<unsigned char *>(all) + at;
+    } else {
+        body->bytes = static_cast<unsigned char *>(pool_alloc(static_cast<std::size_t>(words * 8)));
+        if (!body->bytes) return memory;
+        body->owned = true;
+        if (!catia_read_at(m->body_base + at, body->bytes, words * 8)) {
+            release_body(body);
+            return bad;
+        }
     }
     body->size = words * 8;
     body->last = read_int16(body->bytes + 10);
     return 0;
-}
-
-void release_body(Body *body) {
-    pool_free(body->bytes);
-    body->bytes = nullptr;
 }
 
 bool is_geometry(const BlockView &b) { return b.code != CODE_NAME && b.code != CODE_AUXILIARY; }
@@ -128,6 +170,13 @@ bool find_block(const Body &body, int code, BlockView *found) {
 }
 
 }  // namespace
+
+void catia_load_bodies() { body_section(catia_model()); }
+
+void catia_release_bodies() {
+    if (section.bytes && section.generation == pool_generation()) pool_free(section.bytes);
+    section = BodySection{nullptr, nullptr, 0, 0, 0, false};
+}
 
 int elem_index(int number, int *index) {
     DirectoryEntry *e;

@@ -64,6 +64,7 @@ void catia_release_directory() {
     pool_free(m->map);
     pool_free(m->sorted);
     cur_release();
+    catia_release_bodies();
     m->entries = nullptr;
     m->link_store = nullptr;
     m->map = nullptr;
@@ -96,6 +97,7 @@ void catia_drop() {
     if (m->file) std::fclose(m->file);
     int number = m->model_number;
     std::memset(m, 0, sizeof *m);
+    catia_release_bodies();
     m->view_start = -1;
     m->model_number = number;
     cur_drop();
@@ -215,6 +217,7 @@ int read_catia_model(int model_number, int *view_start) {
 
     int err = read_directory();
     if (err) return err;
+    catia_load_bodies();
 
     int holder = 0, s33 = 0, s161 = 0;
     for (int i = 0; i < m->entry_count; ++i) {

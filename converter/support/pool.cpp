@@ -45,6 +45,7 @@ struct ChainNode {
 };
 
 ChainNode *chain = nullptr;
+unsigned long generation = 1;  // advanced whenever every block goes back
 
 inline Header *header_of(void *p) { return static_cast<Header *>(p) - 1; }
 
@@ -306,6 +307,8 @@ int pool_set_debug_mode(int on) {
 
 int pool_debug_mode() { return debugging() ? 1 : 0; }
 
+unsigned long pool_generation() { return generation; }
+
 int pool_reset() {
     if (!pool_empty()) return 0;
     rover = nullptr;
@@ -388,6 +391,7 @@ void pool_release_all() {
         system_block_free(n);
     }
     while (debug_list.next != &debug_list) debug_free(debug_list.next + 1);
+    ++generation;
     // The index goes back too: a loaded module keeps nothing of a finished run.
     std::free(nodes);
     nodes = nullptr;

@@ -26,6 +26,9 @@ void pool_release_all();
 int pool_set_debug_mode(int on);
 // 1 in debug mode (PLANEX_POOL_DEBUG=1, or the build's default), else 0.
 int pool_debug_mode();
+// A number that changes at every pool_release_all: a block remembered with the generation
+// it was taken in is still valid while the generation is the same.
+unsigned long pool_generation();
 
 // Typed helpers for the records of the converter (plain structs).
 template <class T>
