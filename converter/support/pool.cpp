@@ -143,32 +143,82 @@ std::uint32_t join(std::uint32_t a, std::uint32_t b) {
     return b;
 }
 
+// Inserts a fresh node: down to where its priority puts it, the subtree there split
+// around it.
+std::uint32_t insert_into(std::uint32_t t, std::uint32_t n) {
+    if (!t) return n;
+    if (nodes[n].priority > nodes[t].priority) {
+        split(t, nodes[n].at, &nodes[n].left, &nodes[n].right);
+        refresh(n);
+        return n;
+    }
+    if (nodes[n].at < nodes[t].at) nodes[t].left = insert_into(nodes[t].left, n);
+    else nodes[t].right = insert_into(nodes[t].right, n);
+    if (nodes[n].size > nodes[t].largest) nodes[t].largest = nodes[n].size;
+    return t;
+}
+
 void insert_node(std::uint32_t n) {
-    std::uint32_t lo, hi;
-    split(root, nodes[n].at, &lo, &hi);
-    root = join(join(lo, n), hi);
+    root = insert_into(root, n);
     ++free_count;
+}
+
+const int MAX_DEPTH = 512;
+
+// The nodes from the root down to the block at `at` (that one last); their count, or 0
+// when it is not there.
+int path_to(const char *at, std::uint32_t *path) {
+    int depth = 0;
+    for (std::uint32_t t = root; t && depth < MAX_DEPTH;) {
+        path[depth++] = t;
+        if (at == nodes[t].at) return depth;
+        t = at < nodes[t].at ? nodes[t].left : nodes[t].right;
+    }
+    return 0;
+}
+
+void refresh_path(const std::uint32_t *path, int depth) {
+    while (depth > 0) refresh(path[--depth]);
 }
 
 // Takes the node of the block at `at` out of the index.
 void erase_at(const char *at) {
-    std::uint32_t lo, mid, hi;
-    split(root, at, &lo, &mid);
-    split(mid, at + 1, &mid, &hi);
-    if (mid) {
-        drop_node(mid);
-        --free_count;
+    std::uint32_t path[MAX_DEPTH];
+    int depth = path_to(at, path);
+    if (depth == 0) return;
+    std::uint32_t t = path[depth - 1];
+    std::uint32_t merged = join(nodes[t].left, nodes[t].right);
+    if (depth == 1) {
+        root = merged;
+    } else {
+        Node &parent = nodes[path[depth - 2]];
+        if (parent.left == t) parent.left = merged;
+        else parent.right = merged;
     }
-    root = join(lo, hi);
+    drop_node(t);
+    --free_count;
+    refresh_path(path, depth - 1);
 }
 
-// Changes the size of the block at `at`, its node keeping its place.
-void resize_at(std::uint32_t t, const char *at, std::uint32_t size) {
-    if (!t) return;
-    if (at < nodes[t].at) resize_at(nodes[t].left, at, size);
-    else if (at > nodes[t].at) resize_at(nodes[t].right, at, size);
-    else nodes[t].size = size;
-    refresh(t);
+// A smaller size for the block at `at`.
+void shrink_at(const char *at, std::uint32_t size) {
+    std::uint32_t path[MAX_DEPTH];
+    int depth = path_to(at, path);
+    if (depth == 0) return;
+    nodes[path[depth - 1]].size = size;
+    refresh_path(path, depth);
+}
+
+// A larger size for the node t, whose block now starts at `at` (no other block lies
+// between its old and new start, so its place in the order stays).
+void grow_node(std::uint32_t t, char *at, std::uint32_t size) {
+    nodes[t].at = at;
+    nodes[t].size = size;
+    for (std::uint32_t n = root; n;) {
+        if (nodes[n].largest < size) nodes[n].largest = size;
+        if (n == t) break;
+        n = at < nodes[n].at ? nodes[n].left : nodes[n].right;
+    }
 }
 
 // The first block at or after `from` with at least `units` units, or 0.
@@ -186,40 +236,34 @@ std::uint32_t first_fit(std::uint32_t t, const char *from, std::uint32_t units) 
     return 0;
 }
 
-// The block with the highest address below `at`, and the one with the lowest above it.
-std::uint32_t below(const char *at) {
-    std::uint32_t best = 0;
-    for (std::uint32_t t = root; t;)
-        if (nodes[t].at < at) best = t, t = nodes[t].right;
-        else t = nodes[t].left;
-    return best;
-}
-std::uint32_t above(const char *at) {
-    std::uint32_t best = 0;
-    for (std::uint32_t t = root; t;)
-        if (nodes[t].at > at) best = t, t = nodes[t].left;
-        else t = nodes[t].right;
-    return best;
-}
-
 // Returns the block (header filled in) to the free blocks, merged with the free blocks it
 // touches. The next search starts just after the block below it, as it always has.
 void release_block(Header *h) {
     char *at = reinterpret_cast<char *>(h);
     std::size_t size = h->size;
-    std::uint32_t lo = below(at), hi = above(at);
-    char *lo_at = lo ? nodes[lo].at : nullptr;
-    if (hi && at + size * UNIT == nodes[hi].at && size + nodes[hi].size <= UINT32_MAX) {
-        size += nodes[hi].size;
-        erase_at(nodes[hi].at);
+    // The free blocks on either side, in one descent.
+    std::uint32_t lo = 0, hi = 0;
+    for (std::uint32_t t = root; t;) {
+        if (nodes[t].at < at) lo = t, t = nodes[t].right;
+        else hi = t, t = nodes[t].left;
     }
-    if (lo && nodes[lo].at + std::size_t(nodes[lo].size) * UNIT == at && nodes[lo].size + size <= UINT32_MAX) {
-        resize_at(root, lo_at, static_cast<std::uint32_t>(nodes[lo].size + size));
+    char *lo_at = lo ? nodes[lo].at : nullptr;
+    bool with_lo = lo && lo_at + std::size_t(nodes[lo].size) * UNIT == at && nodes[lo].size + size <= UINT32_MAX;
+    bool with_hi = hi && at + size * UNIT == nodes[hi].at && size + nodes[hi].size <= UINT32_MAX &&
+                   (!with_lo || nodes[lo].size + size + nodes[hi].size <= UINT32_MAX);
+    if (with_lo && with_hi) {
+        const char *hi_at = nodes[hi].at;
+        grow_node(lo, lo_at, static_cast<std::uint32_t>(nodes[lo].size + size + nodes[hi].size));
+        erase_at(hi_at);
+    } else if (with_lo) {
+        grow_node(lo, lo_at, static_cast<std::uint32_t>(nodes[lo].size + size));
+    } else if (with_hi) {
+        h->size = static_cast<std::uint32_t>(size + nodes[hi].size);
+        grow_node(hi, at, h->size);
     } else {
         std::uint32_t n = new_node(at, static_cast<std::uint32_t>(size));
         // Without room for the index the block stays out of use until the end of the run.
         if (!n) return;
-        h->size = static_cast<std::uint32_t>(size);
         insert_node(n);
     }
     rover = lo_at ? lo_at + 1 : nullptr;
@@ -343,7 +387,7 @@ void *pool_alloc(std::size_t size) {
         taken->size = have;
         taken->unused = 0;
     } else {
-        resize_at(root, at, have - u);
+        shrink_at(at, have - u);
         reinterpret_cast<Header *>(at)->size = have - u;
         taken = reinterpret_cast<Header *>(at + std::size_t(have - u) * UNIT);
         taken->size = u;
