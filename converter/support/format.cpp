@@ -133,6 +133,13 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
             break;
         }
         char letter = *p++;
+        // A specification that is only a precision (".10"): its value, else -1.
+        int precision = -1;
+        if (spec_len >= 2 && spec[0] == '.' && spec_len <= 4) {
+            precision = 0;
+            for (std::size_t i = 1; i < spec_len && precision >= 0; ++i)
+                precision = std::isdigit(static_cast<unsigned char>(spec[i])) ? precision * 10 + (spec[i] - '0') : -1;
+        }
         char std_fmt[SPEC_LIMIT + 8];
         int n = 0;
         auto standard = [&](const char *suffix) {
@@ -155,10 +162,31 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
                 break;
             }
             case 's':
+                if (spec_len == 0 || precision >= 0) {
+                    const char *text = in.take_text();
+                    std::size_t len = precision >= 0 ? strnlen(text, static_cast<std::size_t>(precision)) : std::strlen(text);
+                    if (len > conv_size - 1) len = conv_size - 1;
+                    std::memcpy(conv, text, len);
+                    n = static_cast<int>(len);
+                    break;
+                }
                 standard("s");
                 n = std::snprintf(conv, conv_size, std_fmt, in.take_text());
                 break;
             case 'f': case 'e': case 'g': {
+                if (letter == 'f' && precision >= 0) {
+                    double v = in.take_double();
+                    std::to_chars_result r{conv, std::errc::value_too_large};
+                    if (std::isfinite(v))
+                        r = std::to_chars(conv, conv + conv_size - 1, v, std::chars_format::fixed, precision);
+                    if (r.ec == std::errc()) {
+                        n = static_cast<int>(r.ptr - conv);
+                        break;
+                    }
+                    std::snprintf(std_fmt, sizeof std_fmt, "%%.%df", precision);
+                    n = std::snprintf(conv, conv_size, std_fmt, v);
+                    break;
+                }
                 char suffix[2] = {letter, 0};
                 standard(suffix);
                 n = std::snprintf(conv, conv_size, std_fmt, in.take_double());

@@ -105,6 +105,14 @@ TEST_F(FormatTest, FastConversionsGiveTheLibrarysDigits) {
     settings_->NB_DECIMALE = 10;
     EXPECT_EQ(fmt("%.10k", std::nan("")), "nan");
     EXPECT_EQ(fmt("%.10k", -HUGE_VAL), "-inf");
+    // "%.<n>f" and "%.<n>s" are written directly too.
+    for (double v : values) {
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%.10f|%.3f|%.0f", v, v, v);
+        if (std::strlen(expected) > 240) continue;
+        ASSERT_EQ(fmt("%.10f|%.3f|%.0f", v, v, v), expected) << v;
+    }
+    EXPECT_EQ(fmt("%.8s|%.2s|%s|%.0s|", "ABCDEFGHIJ", "x", "text", "gone"), "ABCDEFGH|x|text||");
     for (long v : {0L, 7L, -7L, 2147483647L, -2147483648L, 123456789L}) {
         char expected[32];
         std::snprintf(expected, sizeof expected, "%d|%ld", static_cast<int>(v), v);
