@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test.  scripts/test.sh [--sanitize]
-# --sanitize builds in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer.
+# --sanitize builds in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer, the
+# memory pool in debug mode (every block its own allocation); with CXX=clang++ in the
+# environment it builds with clang in build-asan-clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,6 +10,7 @@ bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
+  case "${CXX:-}" in *clang*) dir=build-asan-clang ;; esac
   flags=(-DPLANEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
   export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
