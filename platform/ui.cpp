@@ -195,7 +195,9 @@ void ui_progress_window_destroy(UiHandle window) {
 void ui_progress_window_list_add(UiHandle window, const char *text) {
     auto it = progress_windows.find(window);
     if (it == progress_windows.end()) return;
-    progress_list.push_back(text ? text : "");
+    // Kept only for the script backend's tests (and cleared by ui_script_reset): a loaded
+    // module runs many conversions, and the list must not grow by a line per run.
+    if (ui_backend() == UI_BACKEND_SCRIPT) progress_list.push_back(text ? text : "");
     if (it->second.gui) ui_gui_progress_list_add(it->second.gui, text ? text : "");
 }
 

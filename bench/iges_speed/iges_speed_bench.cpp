@@ -328,6 +328,14 @@ double time_floor(const IgesFile &f, const std::string &reference, bool *same) {
     std::fclose(out);
     double s = seconds_since(t0);
     *same = bytes == reference;
+    if (!*same) {
+        std::size_t at = 0;
+        while (at < bytes.size() && at < reference.size() && bytes[at] == reference[at]) ++at;
+        std::size_t line = reference.rfind('\n', at);
+        line = line == std::string::npos ? 0 : line + 1;
+        std::fprintf(stderr, "floor differs at byte %zu:\n  converter: %.80s\n  floor:     %.80s\n", at,
+                     reference.c_str() + line, at < bytes.size() ? bytes.c_str() + line : "");
+    }
     return s;
 }
 
@@ -396,9 +404,27 @@ struct Runs {
     double execute, execute3, host;
 };
 
-// Runs catia2iges on the model in a process of its own; returns the seconds, and its peak
-// resident memory in kilobytes.
-double time_host(const std::string &host, const std::string &model, const std::string &settings, long *peak_kb) {
+// Kilobytes of a /proc/self/status line ("VmRSS:", "VmHWM:").
+long status_kb(const char *key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, std::strlen(key), key) == 0) return std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+    return 0;
+}
+
+// Sets the process's peak resident memory back to what it holds now (Linux 4.0 and later);
+// returns what it holds.
+long reset_peak_kb() {
+    if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    return status_kb("VmRSS:");
+}
+
+// Runs catia2iges on the model in a process of its own; returns the seconds.
+double time_host(const std::string &host, const std::string &model, const std::string &settings) {
     std::fflush(nullptr);
     auto t0 = Clock::now();
     pid_t pid = fork();
@@ -410,10 +436,8 @@ double time_host(const std::string &host, const std::string &model, const std::s
         _exit(127);
     }
     int status = 0;
-    struct rusage u {};
-    wait4(pid, &status, 0, &u);
+    waitpid(pid, &status, 0);
     double s = seconds_since(t0);
-    *peak_kb = u.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "iges_speed_bench: catia2iges failed\n");
     return s;
 }
@@ -445,7 +469,7 @@ int main(int argc, char **argv) {
     for (bool curves : {false, true}) {
         std::printf("\n== lines, circles and points%s ==\n", curves ? ", 2 % curves (B-spline)" : "");
         std::printf("%9s %9s %9s %9s %9s %9s %8s %8s %9s %6s\n", "elements", "execute", "execute3", "catia2iges",
-                    "OCCT", "floor", "OC/conv", "conv/flr", "rss/el", "same");
+                    "OCCT", "floor", "OC/conv", "conv/flr", "peak B/el", "same");
         Runs at[2];
         double occt_at[2], floor_at[2];
         int sizes[2] = {small, large};
@@ -457,11 +481,12 @@ int main(int argc, char **argv) {
             auto t0 = Clock::now();
             int r1 = execute("drawing.model", "execute.igs", settings.c_str(), 0, 1);
             at[k].execute = seconds_since(t0);
+            long base_kb = reset_peak_kb();
             t0 = Clock::now();
             int r3 = execute3("drawing.model", "execute3.igs", settings.c_str(), 0, 1, -1, controls, &cancel);
             at[k].execute3 = seconds_since(t0);
-            long peak_kb = 0;
-            at[k].host = time_host(host, "drawing.model", settings, &peak_kb);
+            long peak_kb = status_kb("VmHWM:") - base_kb;
+            at[k].host = time_host(host, "drawing.model", settings);
             if (r1 != 0 || r3 != 0) std::fprintf(stderr, "iges_speed_bench: run failed (%d, %d)\n", r1, r3);
 
             std::string reference;
@@ -477,7 +502,7 @@ int main(int argc, char **argv) {
             long written = 0;
             occt_at[k] = time_occt(file, &written);
             double best = std::min(at[k].execute, at[k].execute3);
-            // The peak resident memory of a catia2iges run, per element.
+            // What the module's run added to the process's resident memory at its peak.
             double bytes_per_element = peak_kb * 1024.0 / n;
             std::printf("%9d %9.3f %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %9.0f %6s\n", n, at[k].execute, at[k].execute3,
                         at[k].host, occt_at[k], floor_at[k], occt_at[k] / best, best / floor_at[k], bytes_per_element,
