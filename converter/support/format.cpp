@@ -194,7 +194,11 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
             }
             case 'l': case 'L': case 'h': {
                 char second = *p;
-                if (letter == 'l' && (second == 'd' || second == 'i')) {
+                if (letter == 'l' && (second == 'd' || second == 'i') && spec_len == 0) {
+                    ++p;
+                    std::to_chars_result r = std::to_chars(conv, conv + conv_size - 1, in.take_int());
+                    n = r.ec == std::errc() ? static_cast<int>(r.ptr - conv) : 0;
+                } else if (letter == 'l' && (second == 'd' || second == 'i')) {
                     ++p;
                     standard("ld");
                     n = std::snprintf(conv, conv_size, std_fmt, static_cast<long>(in.take_int()));

@@ -71,6 +71,9 @@ std::uint32_t seed = 2463534242u;
 // Where the next search starts: the first free block at or after this address. Null
 // before the first allocation of a run (the search then starts at the lowest block).
 char *rover = nullptr;
+// The node of the block the last allocation was carved from, while the rover is its start:
+// that block is then the first fit whenever it is large enough, with no search.
+std::uint32_t rover_node = 0;
 
 std::uint32_t next_priority() {
     seed ^= seed << 13;
@@ -181,6 +184,17 @@ void refresh_path(const std::uint32_t *path, int depth) {
     while (depth > 0) refresh(path[--depth]);
 }
 
+// As refresh_path, after a node's size went down: above the first node whose largest size
+// stays the same nothing changes.
+void refresh_path_down(const std::uint32_t *path, int depth) {
+    while (depth > 0) {
+        std::uint32_t t = path[--depth];
+        std::uint32_t before = nodes[t].largest;
+        refresh(t);
+        if (nodes[t].largest == before) return;
+    }
+}
+
 // Takes the node of the block at `at` out of the index.
 void erase_at(const char *at) {
     std::uint32_t path[MAX_DEPTH];
@@ -206,7 +220,7 @@ void shrink_at(const char *at, std::uint32_t size) {
     int depth = path_to(at, path);
     if (depth == 0) return;
     nodes[path[depth - 1]].size = size;
-    refresh_path(path, depth);
+    refresh_path_down(path, depth);
 }
 
 // A larger size for the node t, whose block now starts at `at` (no other block lies
@@ -267,6 +281,7 @@ void release_block(Header *h) {
         insert_node(n);
     }
     rover = lo_at ? lo_at + 1 : nullptr;
+    rover_node = 0;
 }
 
 // Gets a system block of at least `units` units and releases it into the free blocks.
@@ -356,6 +371,7 @@ unsigned long pool_generation() { return generation; }
 int pool_reset() {
     if (!pool_empty()) return 0;
     rover = nullptr;
+    rover_node = 0;
     root = 0;
     free_count = 0;
     spare = 0;
@@ -371,6 +387,8 @@ void *pool_alloc(std::size_t size) {
     if (debugging()) return debug_alloc(size, units);
     std::uint32_t u = static_cast<std::uint32_t>(units);
     std::uint32_t t = 0;
+    if (rover_node && rover_node < node_used && nodes[rover_node].at == rover && nodes[rover_node].size >= u)
+        t = rover_node;
     for (int attempt = 0; !t; ++attempt) {
         t = first_fit(root, rover, u);
         if (!t && rover) t = first_fit(root, nullptr, u);  // wrapped around
@@ -380,6 +398,7 @@ void *pool_alloc(std::size_t size) {
     char *at = nodes[t].at;
     std::uint32_t have = nodes[t].size;
     Header *taken;
+    rover_node = 0;
     if (have - u < 2) {
         // Exact fit (or a single unit left, too small to stay free).
         erase_at(at);
@@ -388,6 +407,7 @@ void *pool_alloc(std::size_t size) {
         taken->unused = 0;
     } else {
         shrink_at(at, have - u);
+        rover_node = t;
         reinterpret_cast<Header *>(at)->size = have - u;
         taken = reinterpret_cast<Header *>(at + std::size_t(have - u) * UNIT);
         taken->size = u;
