@@ -140,7 +140,7 @@ void iges_checked_write(std::FILE *file, const char *data, std::size_t n) {
 }
 
 void iges_put_number(char *out, int width, long value) {
-    if (value >= 0) {
+    if (value >= 0 && !format_library_only()) {
         // Digits from the right, blanks to the left; the rightmost digits when too wide.
         unsigned long v = static_cast<unsigned long>(value);
         int i = width;

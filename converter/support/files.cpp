@@ -45,12 +45,17 @@ long st_file_size(const char *name) {
 }
 
 char *st_ltoa(long value, char *buffer) {
+    if (format_library_only()) {
+        std::snprintf(buffer, 21, "%ld", value);
+        return buffer;
+    }
     char *end = std::to_chars(buffer, buffer + 20, value).ptr;
     *end = '\0';
     return buffer;
 }
 
 int st_itoa(int value, char *buffer) {
+    if (format_library_only()) return std::snprintf(buffer, 12, "%d", value);
     char *end = std::to_chars(buffer, buffer + 11, value).ptr;
     *end = '\0';
     return static_cast<int>(end - buffer);

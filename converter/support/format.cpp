@@ -6,11 +6,21 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
 #include "settings/settings.h"
 #include "support/files.h"
+
+int format_library_only() {
+    static int only = -1;
+    if (only < 0) {
+        const char *env = std::getenv("PLANEX_FORMAT_LIBRARY");
+        only = env && env[0] == '1' ? 1 : 0;
+    }
+    return only;
+}
 
 namespace {
 
@@ -81,7 +91,7 @@ int convert_real(char *conv, std::size_t size, double value) {
     if (n > 200) n = 200;
     int len;
     std::to_chars_result r{conv, std::errc::value_too_large};
-    if (std::isfinite(value) && size > 1) r = std::to_chars(conv, conv + size - 1, value, std::chars_format::fixed, n);
+    if (std::isfinite(value) && size > 1 && !format_library_only()) r = std::to_chars(conv, conv + size - 1, value, std::chars_format::fixed, n);
     if (r.ec == std::errc()) {
         len = static_cast<int>(r.ptr - conv);
         conv[len] = '\0';
@@ -147,7 +157,7 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
         };
         switch (letter) {
             case 'd': case 'i':
-                if (spec_len == 0) {
+                if (spec_len == 0 && !format_library_only()) {
                     std::to_chars_result r = std::to_chars(conv, conv + conv_size - 1, in.take_int());
                     n = r.ec == std::errc() ? static_cast<int>(r.ptr - conv) : 0;
                     break;
@@ -162,7 +172,7 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
                 break;
             }
             case 's':
-                if (spec_len == 0 || precision >= 0) {
+                if ((spec_len == 0 || precision >= 0) && !format_library_only()) {
                     const char *text = in.take_text();
                     std::size_t len = precision >= 0 ? strnlen(text, static_cast<std::size_t>(precision)) : std::strlen(text);
                     if (len > conv_size - 1) len = conv_size - 1;
@@ -174,7 +184,7 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
                 n = std::snprintf(conv, conv_size, std_fmt, in.take_text());
                 break;
             case 'f': case 'e': case 'g': {
-                if (letter == 'f' && precision >= 0) {
+                if (letter == 'f' && precision >= 0 && !format_library_only()) {
                     double v = in.take_double();
                     std::to_chars_result r{conv, std::errc::value_too_large};
                     if (std::isfinite(v))
@@ -194,7 +204,7 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
             }
             case 'l': case 'L': case 'h': {
                 char second = *p;
-                if (letter == 'l' && (second == 'd' || second == 'i') && spec_len == 0) {
+                if (letter == 'l' && (second == 'd' || second == 'i') && spec_len == 0 && !format_library_only()) {
                     ++p;
                     std::to_chars_result r = std::to_chars(conv, conv + conv_size - 1, in.take_int());
                     n = r.ec == std::errc() ? static_cast<int>(r.ptr - conv) : 0;

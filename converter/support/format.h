@@ -29,6 +29,11 @@ inline FormatArg format_arg(T v) {
         static_assert(std::is_pointer_v<T>, "unsupported argument type for st_fprintf/st_sprintf");
 }
 
+// 1 when PLANEX_FORMAT_LIBRARY=1 was set when the module first formatted: every conversion
+// then goes through the library's printf, the slow path that the fast ones are checked
+// against (same bytes).
+int format_library_only();
+
 // The formatter behind the fronts. `out`/`size` receive the text (always terminated, cut
 // when too long); returns its length.
 int format_text(char *out, std::size_t size, std::size_t conversion_limit, const char *format,
