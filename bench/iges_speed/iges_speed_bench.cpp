@@ -518,6 +518,32 @@ int main(int argc, char **argv) {
                     occt_at[0] / at[0].execute3, small, occt_at[1] / at[1].execute3, large,
                     at[0].execute3 / floor_at[0], at[1].execute3 / floor_at[1]);
     }
+
+    // Batches: 64 models through catia2iges, one worker and eight.
+    {
+        const int models = 64, elements = small / 10;
+        std::vector<std::string> names;
+        for (int i = 0; i < models; ++i) {
+            names.push_back("batch-" + std::to_string(i) + ".model");
+            if (i == 0) write_drawing(names[0], elements, false);
+            else fs::copy_file(names[0], names[i], fs::copy_options::overwrite_existing);
+        }
+        double at[2];
+        int jobs[2] = {1, 8};
+        for (int k = 0; k < 2; ++k) {
+            std::string cmd = "'" + host + "' -j " + std::to_string(jobs[k]) + " -o batch-out-" + std::to_string(jobs[k]) +
+                              "/ -c '" + settings + "'";
+            for (const std::string &n : names) cmd += " " + n;
+            cmd += " >/dev/null 2>&1";
+            std::fflush(nullptr);
+            auto t0 = Clock::now();
+            int status = std::system(cmd.c_str());
+            at[k] = seconds_since(t0);
+            if (status != 0) std::fprintf(stderr, "iges_speed_bench: batch -j %d failed\n", jobs[k]);
+        }
+        std::printf("\n== catia2iges over %d models of %d elements ==\n-j 1: %.2f s, -j 8: %.2f s, speed-up %.2f\n",
+                    models, elements, at[0], at[1], at[0] / at[1]);
+    }
     platform::module_unload(module);
     fs::current_path(fs::temp_directory_path());
     if (!std::getenv("IGES_SPEED_KEEP")) fs::remove_all(dir);
