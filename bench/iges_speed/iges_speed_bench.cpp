@@ -12,6 +12,7 @@
 // and prints the ratios converter/Open CASCADE, converter/floor and time(large)/time(small).
 //
 //   iges_speed_bench [SMALL [LARGE]]     (defaults 200000 and 2000000 elements)
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +190,11 @@ struct Floor {
     }
     void add(const char *text, int n) {
         int unit = n + 1;
+        // A Hollerith string's count and "H" stay on the record of its first character.
+        int digits = 0;
+        while (digits < n && text[digits] >= '0' && text[digits] <= '9') ++digits;
+        int prefix = (digits > 0 && digits < n && text[digits] == 'H') ? digits + 1 : 0;
+        if (prefix > 0 && unit > 64 - length && 64 - length <= prefix) flush();
         while (unit > 64) {
             int take = 64 - length;
             int from_text = take < n ? take : n;
@@ -416,6 +422,8 @@ long status_kb(const char *key) {
 // Sets the process's peak resident memory back to what it holds now (Linux 4.0 and later);
 // returns what it holds.
 long reset_peak_kb() {
+    // What the process freed earlier must not serve the run without showing.
+    malloc_trim(0);
     if (std::FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);
