@@ -169,7 +169,7 @@ void insert_node(std::uint32_t n) {
 const int MAX_DEPTH = 512;
 
 // The nodes from the root down to the block at `at` (that one last); their count, or 0
-// when it is not there.
+// when it is not there or lies deeper than MAX_DEPTH.
 int path_to(const char *at, std::uint32_t *path) {
     int depth = 0;
     for (std::uint32_t t = root; t && depth < MAX_DEPTH;) {
@@ -195,11 +195,32 @@ void refresh_path_down(const std::uint32_t *path, int depth) {
     }
 }
 
+// The slow forms, for a tree deeper than MAX_DEPTH (which random priorities make
+// vanishingly unlikely): recursion instead of a recorded path.
+void erase_by_split(const char *at) {
+    std::uint32_t lo, mid, hi;
+    split(root, at, &lo, &mid);
+    split(mid, at + 1, &mid, &hi);
+    if (mid) {
+        drop_node(mid);
+        --free_count;
+    }
+    root = join(lo, hi);
+}
+
+void resize_by_recursion(std::uint32_t t, const char *at, std::uint32_t size) {
+    if (!t) return;
+    if (at < nodes[t].at) resize_by_recursion(nodes[t].left, at, size);
+    else if (at > nodes[t].at) resize_by_recursion(nodes[t].right, at, size);
+    else nodes[t].size = size;
+    refresh(t);
+}
+
 // Takes the node of the block at `at` out of the index.
 void erase_at(const char *at) {
     std::uint32_t path[MAX_DEPTH];
     int depth = path_to(at, path);
-    if (depth == 0) return;
+    if (depth == 0) return erase_by_split(at);
     std::uint32_t t = path[depth - 1];
     std::uint32_t merged = join(nodes[t].left, nodes[t].right);
     if (depth == 1) {
@@ -218,7 +239,7 @@ void erase_at(const char *at) {
 void shrink_at(const char *at, std::uint32_t size) {
     std::uint32_t path[MAX_DEPTH];
     int depth = path_to(at, path);
-    if (depth == 0) return;
+    if (depth == 0) return resize_by_recursion(root, at, size);
     nodes[path[depth - 1]].size = size;
     refresh_path_down(path, depth);
 }
