@@ -111,6 +111,9 @@ std::vector<std::string> split_params(const std::string &text) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < text.size()) {
+        // Blanks before a value are the padding of the record it did not fit on.
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i == text.size()) break;
         std::size_t j = i;
         while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
         if (j > i && j < text.size() && text[j] == 'H') {
