@@ -143,13 +143,35 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
             break;
         }
         char letter = *p++;
-        // A specification that is only a precision (".10"): its value, else -1.
-        int precision = -1;
-        if (spec_len >= 2 && spec[0] == '.' && spec_len <= 4) {
-            precision = 0;
-            for (std::size_t i = 1; i < spec_len && precision >= 0; ++i)
-                precision = std::isdigit(static_cast<unsigned char>(spec[i])) ? precision * 10 + (spec[i] - '0') : -1;
+        // A specification of an optional "-", a width and a precision and nothing else (no
+        // zero padding, no sign flags) is written here; others go to the library.
+        bool left = false, simple = !format_library_only();
+        int width = 0, precision = -1;
+        {
+            std::size_t i = 0;
+            if (i < spec_len && spec[i] == '-') left = true, ++i;
+            if (i < spec_len && spec[i] == '0') simple = false;
+            while (i < spec_len && std::isdigit(static_cast<unsigned char>(spec[i])) && width < 1000)
+                width = width * 10 + (spec[i++] - '0');
+            if (i < spec_len && spec[i] == '.') {
+                precision = 0;
+                ++i;
+                while (i < spec_len && std::isdigit(static_cast<unsigned char>(spec[i])) && precision < 1000)
+                    precision = precision * 10 + (spec[i++] - '0');
+            }
+            if (i != spec_len || static_cast<std::size_t>(width) >= conv_size) simple = false;
         }
+        // Pads the n characters in conv to the width, on the left or the right.
+        auto pad = [&](int n) {
+            if (n >= width) return n;
+            if (left) {
+                std::memset(conv + n, ' ', static_cast<std::size_t>(width - n));
+            } else {
+                std::memmove(conv + (width - n), conv, static_cast<std::size_t>(n));
+                std::memset(conv, ' ', static_cast<std::size_t>(width - n));
+            }
+            return width;
+        };
         char std_fmt[SPEC_LIMIT + 8];
         int n = 0;
         auto standard = [&](const char *suffix) {
@@ -157,9 +179,9 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
         };
         switch (letter) {
             case 'd': case 'i':
-                if (spec_len == 0 && !format_library_only()) {
+                if (simple && precision < 0) {
                     std::to_chars_result r = std::to_chars(conv, conv + conv_size - 1, in.take_int());
-                    n = r.ec == std::errc() ? static_cast<int>(r.ptr - conv) : 0;
+                    n = pad(r.ec == std::errc() ? static_cast<int>(r.ptr - conv) : 0);
                     break;
                 }
                 standard("d");
@@ -172,19 +194,19 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
                 break;
             }
             case 's':
-                if ((spec_len == 0 || precision >= 0) && !format_library_only()) {
+                if (simple) {
                     const char *text = in.take_text();
                     std::size_t len = precision >= 0 ? strnlen(text, static_cast<std::size_t>(precision)) : std::strlen(text);
                     if (len > conv_size - 1) len = conv_size - 1;
                     std::memcpy(conv, text, len);
-                    n = static_cast<int>(len);
+                    n = pad(static_cast<int>(len));
                     break;
                 }
                 standard("s");
                 n = std::snprintf(conv, conv_size, std_fmt, in.take_text());
                 break;
             case 'f': case 'e': case 'g': {
-                if (letter == 'f' && precision >= 0 && !format_library_only()) {
+                if (letter == 'f' && simple && precision >= 0 && width == 0 && !left) {
                     double v = in.take_double();
                     std::to_chars_result r{conv, std::errc::value_too_large};
                     if (std::isfinite(v))
@@ -204,10 +226,10 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
             }
             case 'l': case 'L': case 'h': {
                 char second = *p;
-                if (letter == 'l' && (second == 'd' || second == 'i') && spec_len == 0 && !format_library_only()) {
+                if (letter == 'l' && (second == 'd' || second == 'i') && simple && precision < 0) {
                     ++p;
                     std::to_chars_result r = std::to_chars(conv, conv + conv_size - 1, in.take_int());
-                    n = r.ec == std::errc() ? static_cast<int>(r.ptr - conv) : 0;
+                    n = pad(r.ec == std::errc() ? static_cast<int>(r.ptr - conv) : 0);
                 } else if (letter == 'l' && (second == 'd' || second == 'i')) {
                     ++p;
                     standard("ld");

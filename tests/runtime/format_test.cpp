@@ -113,6 +113,16 @@ TEST_F(FormatTest, FastConversionsGiveTheLibrarysDigits) {
         ASSERT_EQ(fmt("%.10f|%.3f|%.0f", v, v, v), expected) << v;
     }
     EXPECT_EQ(fmt("%.8s|%.2s|%s|%.0s|", "ABCDEFGHIJ", "x", "text", "gone"), "ABCDEFGH|x|text||");
+    // Widths, left or right, with and without a precision; and those left to the library.
+    for (int v : {0, 5, -42, 123456, -2147483647}) {
+        char expected[256];
+        std::snprintf(expected, sizeof expected, "[%5d|%-6d|%1d|%05d|%+d|%.3d|%12ld|%-3ld]", v, v, v, v, v, v,
+                      static_cast<long>(v), static_cast<long>(v));
+        EXPECT_EQ(fmt("[%5d|%-6d|%1d|%05d|%+d|%.3d|%12ld|%-3ld]", v, v, v, v, v, v, static_cast<long>(v),
+                      static_cast<long>(v)),
+                  expected);
+    }
+    EXPECT_EQ(fmt("[%6s|%-6s|%2s|%-8.3s|%4.1s]", "ab", "ab", "abcd", "abcdef", "xyz"), "[    ab|ab    |abcd|abc     |   x]");
     for (long v : {0L, 7L, -7L, 2147483647L, -2147483648L, 123456789L}) {
         char expected[32];
         std::snprintf(expected, sizeof expected, "%d|%ld", static_cast<int>(v), v);
