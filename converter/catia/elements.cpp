@@ -57,7 +57,10 @@ const unsigned char *body_section(CatiaModel *m) {
     section.base = m->body_base;
     section.length = m->body_length;
     section.generation = pool_generation();
-    if (!m->file || m->body_length <= 0) return nullptr;
+    // Only what the file really holds is ever allocated.
+    if (!m->file || m->body_length <= 0 || m->body_base < 0 || m->body_base > m->file_size ||
+        m->body_length > m->file_size - m->body_base)
+        return nullptr;
     section.bytes = static_cast<unsigned char *>(pool_alloc(static_cast<std::size_t>(m->body_length)));
     if (section.bytes && !catia_read_at(m->body_base, section.bytes, m->body_length)) {
         pool_free(section.bytes);
