@@ -216,11 +216,8 @@ void resize_by_recursion(std::uint32_t t, const char *at, std::uint32_t size) {
     refresh(t);
 }
 
-// Takes the node of the block at `at` out of the index.
-void erase_at(const char *at) {
-    std::uint32_t path[MAX_DEPTH];
-    int depth = path_to(at, path);
-    if (depth == 0) return erase_by_split(at);
+// Takes the last node of a path from the root out of the index.
+void erase_on_path(const std::uint32_t *path, int depth) {
     std::uint32_t t = path[depth - 1];
     std::uint32_t merged = join(nodes[t].left, nodes[t].right);
     if (depth == 1) {
@@ -233,6 +230,14 @@ void erase_at(const char *at) {
     drop_node(t);
     --free_count;
     refresh_path(path, depth - 1);
+}
+
+// Takes the node of the block at `at` out of the index.
+void erase_at(const char *at) {
+    std::uint32_t path[MAX_DEPTH];
+    int depth = path_to(at, path);
+    if (depth == 0) return erase_by_split(at);
+    erase_on_path(path, depth);
 }
 
 // A smaller size for the block at `at`.
@@ -276,25 +281,40 @@ std::uint32_t first_fit(std::uint32_t t, const char *from, std::uint32_t units) 
 void release_block(Header *h) {
     char *at = reinterpret_cast<char *>(h);
     std::size_t size = h->size;
-    // The free blocks on either side, in one descent.
+    // The free blocks on either side, in one descent whose path leads to both of them (the
+    // last node passed on the right and the last passed on the left).
+    std::uint32_t path[MAX_DEPTH];
+    int depth = 0, lo_depth = 0, hi_depth = 0;
+    bool recorded = true;
     std::uint32_t lo = 0, hi = 0;
-    for (std::uint32_t t = root; t;) {
-        if (nodes[t].at < at) lo = t, t = nodes[t].right;
-        else hi = t, t = nodes[t].left;
+    for (std::uint32_t t = root; t; ++depth) {
+        if (depth < MAX_DEPTH) path[depth] = t;
+        else recorded = false;
+        if (nodes[t].at < at) lo = t, lo_depth = depth + 1, t = nodes[t].right;
+        else hi = t, hi_depth = depth + 1, t = nodes[t].left;
     }
+    // A node grown in place: every node above it on the path may now hold the largest size.
+    auto grow = [&](std::uint32_t n, int n_depth, char *n_at, std::uint32_t n_size) {
+        if (!recorded) return grow_node(n, n_at, n_size);
+        nodes[n].at = n_at;
+        nodes[n].size = n_size;
+        for (int i = 0; i < n_depth; ++i)
+            if (nodes[path[i]].largest < n_size) nodes[path[i]].largest = n_size;
+    };
     char *lo_at = lo ? nodes[lo].at : nullptr;
     bool with_lo = lo && lo_at + std::size_t(nodes[lo].size) * UNIT == at && nodes[lo].size + size <= UINT32_MAX;
     bool with_hi = hi && at + size * UNIT == nodes[hi].at && size + nodes[hi].size <= UINT32_MAX &&
                    (!with_lo || nodes[lo].size + size + nodes[hi].size <= UINT32_MAX);
     if (with_lo && with_hi) {
         const char *hi_at = nodes[hi].at;
-        grow_node(lo, lo_at, static_cast<std::uint32_t>(nodes[lo].size + size + nodes[hi].size));
-        erase_at(hi_at);
+        grow(lo, lo_depth, lo_at, static_cast<std::uint32_t>(nodes[lo].size + size + nodes[hi].size));
+        if (recorded) erase_on_path(path, hi_depth);
+        else erase_at(hi_at);
     } else if (with_lo) {
-        grow_node(lo, lo_at, static_cast<std::uint32_t>(nodes[lo].size + size));
+        grow(lo, lo_depth, lo_at, static_cast<std::uint32_t>(nodes[lo].size + size));
     } else if (with_hi) {
         h->size = static_cast<std::uint32_t>(size + nodes[hi].size);
-        grow_node(hi, at, h->size);
+        grow(hi, hi_depth, at, h->size);
     } else {
         std::uint32_t n = new_node(at, static_cast<std::uint32_t>(size));
         // Without room for the index the block stays out of use until the end of the run.
