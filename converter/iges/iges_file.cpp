@@ -136,7 +136,8 @@ void iges_write_record(std::FILE *file, const char *data) {
 void iges_checked_write(std::FILE *file, const char *data, std::size_t n) {
     if (!file || (writer && writer->failed)) return;
     errno = 0;
-    if (std::fwrite(data, 1, n, file) != n) fail_writing(file, errno);
+    // One thread writes a run's files: the stream's lock is not needed.
+    if (fwrite_unlocked(data, 1, n, file) != n) fail_writing(file, errno);
 }
 
 void iges_put_number(char *out, int width, long value) {
