@@ -485,8 +485,9 @@ TEST_F(Annotations, LabelsNoteAndLeaders) {
         {"kind 14", a.note(1, label_of(14, 0, 0)), 5, 6, 0},
         {"kind 15", a.note(1, label_of(15, 0, 0)), 5, 6, 0},
         {"upside down, kept", a.note(1, label_of(13, PI, 0)), 5, 6, PI},
-        // Block 4 wide and 7 high, top 2: turned about its far corner, (1, 4) in the view.
-        {"upside down, turned to read", a.note(1, label_of(12, PI, 1)), -3, 2, 0},
+        // Block 4 wide and 7 high, from -5 to 2: turned about its centre (2, -1.5), so that
+        // the first line starts at (5, 6) - (4, -3) and the block keeps its box.
+        {"upside down, turned to read", a.note(1, label_of(12, PI, 1)), 1, 9, 0},
     };
     ASSERT_TRUE(open());
     decoding_context()->view_angle = 0;
