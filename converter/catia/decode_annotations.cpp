@@ -9,6 +9,7 @@
 
 #include "catia/catia_access.h"
 #include "catia/decode_elements.h"
+#include "catia/decode_text_runs.h"
 #include "catia/translate.h"
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
@@ -678,19 +679,15 @@ double text_angle(double a) {
 
 // ---- building ----
 
-// How the characters of the runs reach the texts: through split_text_runs (which, by
-// TEXT_EXPLODE, cuts the symbol characters into runs of their own or replaces them in place),
-// or as they are, the caller having replaced them.
-enum RunCharacters { SPLIT_RUNS, RUNS_REMAPPED };
-
 // Gives `text` one text per run (after the split), built from the run turned by `angle`
 // about (ox, oy). The runs' texts may be changed in place.
 int fill_runs(CompositeText *text, Run *runs, int count, double angle, double ox, double oy,
               RunCharacters characters = SPLIT_RUNS) {
     if (count == 0) return 0;
     TextRun *in = pool_new_array<TextRun>(static_cast<std::size_t>(count));
-    if (!in) return CATIA_BODY_MEMORY;
-    for (int i = 0; i < count; ++i) {
+    double *sizes = pool_new_array<double>(2 * static_cast<std::size_t>(count));
+    int err = in && sizes ? 0 : CATIA_BODY_MEMORY;
+    for (int i = 0; !err && i < count; ++i) {
         TextRun &t = *clear_text_run(&in[i]);
         const Run &r = runs[i];
         t.font = r.font;
@@ -701,32 +698,12 @@ int fill_runs(CompositeText *text, Run *runs, int count, double angle, double ox
         t.spacing = static_cast<float>(r.spacing);
         t.x = r.x;
         t.y = r.y;
+        sizes[i] = r.width;
+        sizes[count + i] = r.height;
     }
-    int n = count;
-    TextRun *out = characters == SPLIT_RUNS ? split_text_runs(in, &n) : in;
-    // Runs kept whole keep their boxes in full precision; pieces of a split take theirs.
-    const bool whole = out == in;
-    int err = 0;
-    if (n > 0) {
-        text->collected_text = geometry_array<SelectEntity *>(n);
-        if (!text->collected_text) err = CATIA_BODY_MEMORY;
-    }
-    const double c = std::cos(angle), s = std::sin(angle);
-    for (int i = 0; !err && i < n; ++i) {
-        const TextRun &t = out[i];
-        const double width = whole ? runs[i].width : t.box_width, height = whole ? runs[i].height : t.box_height;
-        SelectEntity *slot = new_select_entity();
-        if (!slot || !build_styled_text(slot, t.text, width, height, t.font, HALF_PI, angle, 0, 0,
-                                        ox + c * t.x - s * t.y, oy + s * t.x + c * t.y, 0.0, text->header.colour)) {
-            release_plain(slot);
-            err = CATIA_BODY_MEMORY;
-            break;
-        }
-        text->collected_text[i] = slot;
-        text->count = i + 1;
-    }
-    if (!whole) free_text_runs(out, n);
+    if (!err) err = texts_from_runs(text, in, count, sizes, sizes + count, angle, ox, oy, characters);
     pool_free(in);
+    pool_free(sizes);
     return err;
 }
 
