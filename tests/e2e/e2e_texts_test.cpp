@@ -91,6 +91,20 @@ TEST(TextsConversion, TextAndOlderAnnotationBecomeNotes) {
     for (const iges_checker::Entity *e : {notes[0], notes[1], dimension}) EXPECT_EQ(e->view, view);
 }
 
+// A linear dimension of the value 0.15 shown to 0.1.
+AnnotationParts tie_dimension() {
+    AnnotationParts p;
+    p.values = text_codes(1, 1, 2);
+    MeasureBlock measure;
+    measure.value = 0.15;
+    measure.step = 0.1;
+    p.measure = measure;
+    LineBlock line;
+    line.segments = 1;
+    p.line = line;
+    return p;
+}
+
 // A drawing of labels without geometry (with two leaders and with none), a note holding the
 // degree code and a dimension of a decimal tie.
 void write_labels_model(const std::string &path) {
@@ -119,12 +133,7 @@ void write_labels_model(const std::string &path) {
     note.strings = {{2, 0, 3, "90\xD5"}};
     note.layout = TextLayoutBlock{{{1, {10}, 0, 0}}, {}, 0, 0, true};
     a.note(1, note);
-    AnnotationParts dimension;
-    dimension.values = text_codes(1, 1, 2);
-    dimension.measure = MeasureBlock{0.15, 0.1, {}, {}};
-    dimension.line = LineBlock{};
-    dimension.line->segments = 1;
-    a.dimension(1, 1, 0, dimension);
+    a.dimension(1, 1, 0, tie_dimension());
     File f;
     f.add(m);
     f.write(path);
