@@ -889,7 +889,16 @@ TEST_F(Annotations, OrdinateSetDropsOnlyTheDimensionThatIsNotANumber) {
     const Handle bad = a.ordinate(linear(MeasureBlock{std::nan(""), 1, {}, {}}));
     const Handle first = a.ordinate(linear(MeasureBlock{10, 1, {}, {}}), {bad, third});
     const Handle set = a.ordinate_set(1, first, 0, 0, 0, 1);
+    const Handle misplaced = a.ordinate_set(1, a.ordinate(linear(MeasureBlock{10, 1, {}, {}})), std::nan(""), 0, 0, 1);
     ASSERT_TRUE(open());
+    // A placement that is not a number drops the whole set, and nothing stays behind.
+    const std::size_t before = units_in_use();
+    element_report_reset();
+    EXPECT_EQ(decode(misplaced).kind, -1);
+    EXPECT_EQ(units_in_use(), before);
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->number, run.number(misplaced));
+    EXPECT_EQ(element_record_at(0)->reason, REASON_NON_FINITE);
     element_report_reset();
     EntityRef ref = decode(set);
     ASSERT_EQ(ref.kind, 261);
