@@ -302,7 +302,6 @@ struct Measure {
     double point_value, point_step;
 };
 
-// A number into a text; a negative zero is written as the zero it is, never "-0".
 // A 32-bit real of a field that other writers may leave as filler (the angular text's
 // height): a NaN or an infinity there reads as 0 and is not held against the element, whose
 // non-finite count stays as it was when nothing before it was counted.
@@ -313,6 +312,7 @@ double filler_real32() {
     return v;
 }
 
+// A number into a text; a negative zero is written as the zero it is, never "-0".
 void number_text(char (&room)[TEXT_ROOM], const char *format, double value) {
     if (value == 0.0) value = 0.0;
     st_sprintf(room, format, value);
@@ -1244,10 +1244,14 @@ int build_diameter_dimension(DraughtingCallout *d, const Blocks &b) {
 }
 
 // Block 161 when the element has it, for a size to fall back on; without it (or when it is
-// damaged) the value arrays stay empty and the size rules take their defaults.
+// damaged) the value arrays stay empty and the size rules take their defaults. A block read
+// only for that is no reason to drop the element: its reals that are not numbers read as 0
+// and are not counted against it.
 void read_optional_values(int element, Blocks *b) {
     if (open_element_block(element, BLOCK_VALUES) != 0) return;
+    const int before = cur_nonfinite_reals();
     if (read_values_block(&b->values) != 0) b->values = ValueArrays{};
+    if (before == 0 && cur_nonfinite_reals() != 0) cur_reset_nonfinite_reals();
     close_geometry();
 }
 
