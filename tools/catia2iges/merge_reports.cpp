@@ -134,8 +134,8 @@ int merge_reports(const std::string &output, const std::vector<std::string> &sha
     for (size_t i = 0; i < missing.size() && i < MAX_NAMED; ++i)
         std::fprintf(stderr, "catia2iges: no shard report holds %s\n", missing[i].c_str());
     if (!missing.empty()) {
-        std::fprintf(stderr, "catia2iges: %zu input%s of the list missing from every shard report\n",
-                     missing.size(), missing.size() == 1 ? " is" : "s are");
+        std::fprintf(stderr, "catia2iges: %zu input%s of the list in no shard report\n", missing.size(),
+                     missing.size() == 1 ? "" : "s");
         return EXIT_SOME_FAILED;
     }
     return converted == total ? EXIT_ALL_CONVERTED : EXIT_SOME_FAILED;
