@@ -4,7 +4,7 @@
 # no environment, writing what the build's own catia2iges writes.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$1 src=$2
+build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/planex-install-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -66,6 +66,17 @@ mkdir "$tmp/ref"
 cp "$src/examples/plan.model" "$tmp/ref/"
 (cd "$tmp/ref" && "$build/bin/catia2iges" -q -o out/ plan.model >"$tmp/ref.log" 2>&1) || { cat "$tmp/ref.log"; fail "build catia2iges"; }
 cmp "$tmp/ref/out/plan-gi-2d.igs" "$tmp/work/out/plan-gi-2d.igs" || fail "the installed program wrote another IGES file"
+
+# The default settings are the installed ones: with blanked elements left out there, the
+# blanked line of the example is not written.
+sed -i 's/^VISIBILITY=0 /VISIBILITY=-1/' "$prefix/share/planex/Config.vnt"
+grep -q '^VISIBILITY=-1' "$prefix/share/planex/Config.vnt" || fail "cannot set VISIBILITY in the installed settings"
+rm -rf "$tmp/work/out"
+(cd "$tmp/work" && env -i PATH=/usr/bin:/bin "${keep[@]}" "$prefix/bin/catia2iges" -q -o out/ plan.model \
+   >"$tmp/run.log" 2>&1) || { cat "$tmp/run.log"; fail "the installed catia2iges with its settings changed"; }
+grep -q '15 entitie(s) *LINE ( Type IGES = 110 )' "$tmp/work/out/plan-gi-2d.log" ||
+  { cat "$tmp/work/out/plan-gi-2d.log"; fail "the installed catia2iges did not read the installed settings"; }
+sed -i 's/^VISIBILITY=-1/VISIBILITY=0 /' "$prefix/share/planex/Config.vnt"
 
 # The installed tree moved elsewhere still works: nothing in it names the prefix.
 mv "$prefix" "$tmp/moved"

@@ -4,7 +4,7 @@
 # this machine; and its programs, unpacked anywhere, convert the example.
 #   package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
-build=$1 src=$2 version=$3
+build=$(cd "$1" && pwd) src=$(cd "$2" && pwd) version=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for p in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$p" >/dev/null || { echo "SKIP: $p is not installed (scripts/setup.sh installs it)"; exit 77; }

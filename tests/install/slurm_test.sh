@@ -7,7 +7,7 @@
 # Skipped (status 77) only where the daemons cannot start here.
 #   slurm_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-build=$1 src=$2
+build=$(cd "$1" && pwd) src=$(cd "$2" && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $* (the Slurm array job test needs a one-node cluster on this machine)"; exit 77; }
 
