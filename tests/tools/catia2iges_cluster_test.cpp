@@ -176,6 +176,7 @@ TEST(ClusterReport, ReadsBackWhatTheBatchWrote) {
     EXPECT_FALSE(r.models[1].ok);
     EXPECT_FALSE(r.models[2].ok);
     EXPECT_EQ(r.models[0].processed, 12);
+    EXPECT_EQ(r.models[0].entities, (std::map<int, int>{{110, 3}}));
     EXPECT_DOUBLE_EQ(r.models[0].seconds, 0.25);
     EXPECT_EQ(r.models[0].raw.front(), '{');
     EXPECT_EQ(r.models[0].raw.back(), '}');
@@ -294,6 +295,7 @@ TEST(ClusterResume, TakesOnlyWhatIsStillConverted) {
     ASSERT_EQ(earlier.jobs.size(), 2u);
     EXPECT_EQ(earlier.jobs[0].second.result, std::optional<int>(0));
     EXPECT_EQ(earlier.jobs[0].second.processed, 12);  // from the earlier record
+    EXPECT_EQ(earlier.jobs[0].second.entities, (std::map<int, int>{{110, 3}}));
     EXPECT_DOUBLE_EQ(earlier.jobs[0].second.seconds, 0.25);
 
     // Put back where they were planned.

@@ -2,6 +2,7 @@
 // the deterministic shares of an input list (--shard K/N, --inputs-from), skipping what an
 // earlier run already converted (--resume), and merging the shards' reports into one.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct ReportEntry {
     std::string output;
     bool ok = false;     // the model was converted
     long processed = -1;
+    std::map<int, int> entities;  // IGES entity type -> count in the output
     double seconds = 0;
     std::string raw;     // the record's JSON text, as written
 };

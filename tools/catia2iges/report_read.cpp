@@ -214,6 +214,20 @@ bool read_entry(JsonCursor &c, ReportEntry *e) {
             } else if (key == "processed") {
                 if (!c.number_or_null(&v, &present)) return false;
                 e->processed = present && v >= 0 && v < 1e15 ? static_cast<long>(v) : -1;
+            } else if (key == "entities" && c.peek() == '{') {
+                ++c.p;
+                if (!c.take('}')) {
+                    do {
+                        std::string type;
+                        double count = 0;
+                        if (!c.string(&type) || !c.expect(':') || !c.number(&count)) return false;
+                        char *end = nullptr;
+                        long t = std::strtol(type.c_str(), &end, 10);
+                        if (*end == '\0' && t > 0 && t < 100000 && count >= 0 && count < 2e9)
+                            e->entities[static_cast<int>(t)] = static_cast<int>(count);
+                    } while (c.take(','));
+                    if (!c.expect('}')) return false;
+                }
             } else if (key == "seconds") {
                 if (!c.number_or_null(&v, &present)) return false;
                 e->seconds = present ? v : 0;

@@ -57,7 +57,7 @@ void take_earlier_results(const std::string &report, std::vector<Job> *jobs, Ear
         long processed = it->second->processed;
         j.processed = processed <= INT_MAX ? static_cast<int>(processed) : -1;
         j.seconds = it->second->seconds;
-        j.entities = count_iges_entities(j.output);
+        j.entities = it->second->entities;
         earlier->jobs.emplace_back(i, std::move(j));
     }
     *jobs = std::move(remaining);
