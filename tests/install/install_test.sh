@@ -32,6 +32,18 @@ for p in bin/catia2iges bin/vantshell lib/planex/planex.so; do
   if readelf -d "$prefix/$p" | grep -q "$build"; then fail "$p refers to the build folder"; fi
 done
 
+# The programs run with nothing in the environment but the PATH (the sanitizer options pass
+# through in the sanitizer pass).
+keep=()
+for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+  if [ -n "${!v:-}" ]; then keep+=("$v=${!v}"); fi
+done
+
+# The installed launcher starts: its libraries load (without a display it says so and ends).
+status=0
+env -i PATH=/usr/bin:/bin VANT_UI=console "${keep[@]}" "$prefix/bin/vantshell" >"$tmp/shell.log" 2>&1 || status=$?
+grep -q "the launcher needs a display" "$tmp/shell.log" || { cat "$tmp/shell.log"; fail "the installed vantshell does not start"; }
+
 # The manual pages are stamped with the project's version and read as manual pages.
 version=$(sed -n 's/^project(planex VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
 for page in catia2iges vantshell; do
@@ -48,14 +60,9 @@ if command -v pkg-config >/dev/null; then
   [ -f "$(pkg-config --variable=settings planex)" ] || fail "pkg-config settings"
 fi
 
-# Converted from another folder with nothing in the environment but the PATH (the sanitizer
-# options pass through in the sanitizer pass).
+# Converted from another folder.
 mkdir "$tmp/work"
 cp "$prefix/share/planex/examples/plan.model" "$tmp/work/"
-keep=()
-for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
-  if [ -n "${!v:-}" ]; then keep+=("$v=${!v}"); fi
-done
 (cd "$tmp/work" && env -i PATH=/usr/bin:/bin "${keep[@]}" "$prefix/bin/catia2iges" -q -o out/ plan.model \
    >"$tmp/run.log" 2>&1) || { cat "$tmp/run.log"; fail "the installed catia2iges did not convert the example"; }
 [ -s "$tmp/work/out/plan-gi-2d.igs" ] || fail "no output"
