@@ -45,9 +45,12 @@ while [ "${#ports[@]}" -lt 2 ]; do
   if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then ports+=("$port"); fi
 done
 
+# Should the test itself be killed before its clean-up, the daemons end within 15 minutes
+# anyway (timeout passes the clean-up's signal on to them).
+watchdog="timeout 900"
 mkdir -m 755 "$tmp/munge"
 mungekey --create --keyfile="$tmp/munge/munge.key" >/dev/null 2>&1 || skip "mungekey cannot make a key"
-munged -F --key-file="$tmp/munge/munge.key" --socket="$tmp/munge/munge.socket" \
+$watchdog munged -F --key-file="$tmp/munge/munge.key" --socket="$tmp/munge/munge.socket" \
   --pid-file="$tmp/munge/munged.pid" --log-file="$tmp/munge/munged.log" \
   --seed-file="$tmp/munge/munged.seed" >"$tmp/munged.log" 2>&1 &
 pids+=($!)
@@ -88,11 +91,11 @@ NodeName=$host NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN
 PartitionName=test Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 CONF
 export SLURM_CONF=$tmp/slurm.conf
-slurmctld -D -i -f "$SLURM_CONF" >"$tmp/slurmctld.out" 2>&1 &
+$watchdog slurmctld -D -i -f "$SLURM_CONF" >"$tmp/slurmctld.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do scontrol ping 2>/dev/null | grep -q "is UP" && break; sleep 0.2; done
 scontrol ping 2>/dev/null | grep -q "is UP" || { logs; skip "slurmctld does not start"; }
-slurmd -D -N "$host" -f "$SLURM_CONF" >"$tmp/slurmd.out" 2>&1 &
+$watchdog slurmd -D -N "$host" -f "$SLURM_CONF" >"$tmp/slurmd.out" 2>&1 &
 pids+=($!)
 for _ in $(seq 150); do [ "$(sinfo -h -n "$host" -o %t 2>/dev/null)" = idle ] && break; sleep 0.2; done
 [ "$(sinfo -h -n "$host" -o %t 2>/dev/null)" = idle ] || { logs; skip "slurmd does not register its node"; }
