@@ -9,6 +9,7 @@ packages=(
   libocct-data-exchange-dev
   libfltk1.3-dev xvfb xauth
   hershey-fonts-data
+  slurm-wlm munge
 )
 
 missing=()

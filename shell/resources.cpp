@@ -47,7 +47,7 @@ const UiControlResource output_name_controls[] = {
 const UiControlResource about_controls[] = {
     {-1, UI_BITMAP, "", 12, 12, 120, 60, 0},
     {-1, UI_STATIC, "VANT   for Windows NT", 144, 16, 170, 24, 0},
-    {-1, UI_STATIC, "Version 2.02", 144, 44, 170, 24, 0},
+    {-1, UI_STATIC, "Version " PLANEX_VERSION, 144, 44, 170, 24, 0},
     {UI_ID_OK, UI_BUTTON, "OK", 124, 90, 80, 28, UI_STYLE_DEFAULT},
 };
 
