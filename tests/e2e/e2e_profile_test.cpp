@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catia_builder/drafting_annotations.h"
-#include "catia_builder/drafting_shapes.h"
+#include "catia_builder/drafting_sheet.h"
 #include "e2e_support.h"
 #include "support/test_env.h"
 
@@ -18,69 +17,9 @@ using namespace catia_builder;
 namespace {
 
 const double PI = 3.14159265358979323846;
-
-struct Placed {
-    double ox, oy, scale, angle;
-    // A point of the view on the sheet.
-    void map(double x, double y, double &sx, double &sy) const {
-        sx = ox + scale * (x * std::cos(angle) - y * std::sin(angle));
-        sy = oy + scale * (x * std::sin(angle) + y * std::cos(angle));
-    }
-};
-const Placed VIEW2 = {100, 100, 0.5, PI / 6};
-const Placed VIEW3 = {300, 150, 2.0, -PI / 4};
-const Points TRIANGLE = {{0, 0}, {60, 0}, {30, 40}, {0, 0}};
-
-ViewFrame frame_of(const Placed &p) {
-    ViewFrame f = rotated_frame(p.angle);
-    f.origin[0] = p.ox;
-    f.origin[1] = p.oy;
-    f.scale = p.scale;
-    f.x1 = -20, f.x2 = 80, f.y1 = -20, f.y2 = 60;
-    return f;
-}
-
-void write_model(const std::string &path) {
-    Options o;
-    o.name = "PROFIL";
-    Model m(o);
-    DraftingBuilder d(m);
-    ViewFrame sheet;
-    sheet.x2 = 420;
-    sheet.y2 = 297;
-    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
-    d.view(frame_of(VIEW2), 2);
-    d.view(frame_of(VIEW3), 3);
-    const double a[2] = {0, -10}, b[2] = {40, -10};
-    d.line(2, a, b);
-    d.line(3, a, b);
-
-    AnnotationsBuilder n(m);
-    AnnotationParts note;
-    note.values = text_codes(1, 1);
-    note.strings = {{2, 0, 1, "NOTE"}};
-    note.layout = TextLayoutBlock{{{1, {10}, 10, 50}}, {}, 0, 0, true};
-    n.note(2, note);
-    AnnotationParts linear;
-    linear.values = text_codes(1, 1, 2);
-    linear.measure = MeasureBlock{10, 1, {}, {}};
-    LineBlock l;
-    l.extensions = {{1, 0, -5, 0, -1}, {2, 10, -5, 10, -1}, {7, 0, 0, 0, 0}};
-    l.segments = 1;
-    linear.line = l;
-    linear.layout = TextLayoutBlock{};
-    n.dimension(2, 1, 0, linear);
-
-    ShapesBuilder s(m);
-    s.leader(2, LeaderParameters{70, 10, PI / 4, 15, 1, std::nullopt});
-    HatchedArea h;
-    h.contours = {{1, TRIANGLE}};
-    h.pattern = 1;  // 45 degrees every 4 in the shipped hatch table
-    s.hatched(2, h);
-    File f;
-    f.add(m);
-    f.write(path);
-}
+const AnnotatedSheet SHEET;
+const SheetView &VIEW2 = SHEET.first;
+const SheetView &VIEW3 = SHEET.second;
 
 void write_settings(const std::string &path, const char *profile_line) {
     e2e::write_settings(path);
@@ -95,7 +34,7 @@ void write_settings(const std::string &path, const char *profile_line) {
 // Inside the triangle of the hatched area as the sheet shows it (with a little slack).
 bool inside_triangle(double x, double y) {
     double p[3][2];
-    for (int i = 0; i < 3; ++i) VIEW2.map(TRIANGLE[i].first, TRIANGLE[i].second, p[i][0], p[i][1]);
+    for (int i = 0; i < 3; ++i) VIEW2.map(SHEET.triangle[i].first, SHEET.triangle[i].second, p[i][0], p[i][1]);
     double sign = 0;
     for (int i = 0; i < 3; ++i) {
         const double *u = p[i], *v = p[(i + 1) % 3];
@@ -110,7 +49,7 @@ bool inside_triangle(double x, double y) {
 class ProfileConversion : public ::testing::Test {
 protected:
     void SetUp() override {
-        write_model("profile.model");
+        write_annotated_sheet("profile.model");
         write_settings("off.vnt", "\nGEOMETRIE=0");
         write_settings("on.vnt", "\nGEOMETRIE=1");
         write_settings("absent.vnt", "\n#");  // a file saved before the profile existed
@@ -153,8 +92,8 @@ TEST_F(ProfileConversion, OnKeepsTheDraftingAndAddsGeometryOnTheSheet) {
 
     // The view's line where the sheet shows it.
     double x1, y1, x2, y2;
-    VIEW2.map(0, -10, x1, y1);
-    VIEW2.map(40, -10, x2, y2);
+    VIEW2.map(SHEET.line_from[0], SHEET.line_from[1], x1, y1);
+    VIEW2.map(SHEET.line_to[0], SHEET.line_to[1], x2, y2);
     bool found = false;
     for (const std::vector<double> &line : e2e::entity_reals(on, 110, 6))
         if (std::fabs(line[0] - x1) < 1e-6 && std::fabs(line[1] - y1) < 1e-6 && std::fabs(line[3] - x2) < 1e-6 &&
@@ -168,7 +107,11 @@ TEST_F(ProfileConversion, OnKeepsTheDraftingAndAddsGeometryOnTheSheet) {
         heads.emplace_back(std::stod(e->parameters.at(5)), std::stod(e->parameters.at(6)));
     ASSERT_EQ(heads.size(), 3u);
     // The leader's arrow is at the far end of its length.
-    const double view_heads[3][2] = {{0, 0}, {10, 0}, {70 + 15 * std::cos(PI / 4), 10 + 15 * std::sin(PI / 4)}};
+    const double view_heads[3][2] = {
+        {SHEET.dimension_from[0], SHEET.dimension_from[1]},
+        {SHEET.dimension_to[0], SHEET.dimension_to[1]},
+        {SHEET.leader_start[0] + SHEET.leader_length * std::cos(SHEET.leader_angle),
+         SHEET.leader_start[1] + SHEET.leader_length * std::sin(SHEET.leader_angle)}};
     for (int i = 0; i < 3; ++i) {
         VIEW2.map(view_heads[i][0], view_heads[i][1], x1, y1);
         EXPECT_NEAR(heads[i].first, x1, 1e-6) << i;
@@ -199,12 +142,12 @@ TEST_F(ProfileConversion, AGeometryReaderShowsEveryFamilyOnTheSheet) {
     // Everything lies on the sheet, around both views as placed.
     EXPECT_GE(on.x_min, 0.0);
     EXPECT_GE(on.y_min, 0.0);
-    EXPECT_LE(on.x_max, 420.0);
-    EXPECT_LE(on.y_max, 297.0);
+    EXPECT_LE(on.x_max, AnnotatedSheet::WIDTH);
+    EXPECT_LE(on.y_max, AnnotatedSheet::HEIGHT);
     double x, y;
-    VIEW3.map(40, -10, x, y);
+    VIEW3.map(SHEET.line_to[0], SHEET.line_to[1], x, y);
     EXPECT_GE(on.x_max, x - 1e-6);
-    VIEW2.map(0, -10, x, y);
+    VIEW2.map(SHEET.line_from[0], SHEET.line_from[1], x, y);
     EXPECT_LE(on.x_min, x + 1e-6);
 }
 
