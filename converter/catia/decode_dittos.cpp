@@ -9,9 +9,11 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/decode_elements.h"
+#include "catia/decode_text_runs.h"
 #include "catia/translate.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
+#include "iges/iges_text_runs.h"
 #include "settings/settings.h"
 #include "support/element_report.h"
 #include "support/files.h"
@@ -278,7 +280,8 @@ int decode_symbol_text(CompositeText *text) {
     const Settings *s = settings_current();
     const double ratio = s ? s->RAPPORT_HL_TEXT : 0.0;
     const double r = a + decoding_context()->view_angle;
-    const double w = h * (h * ratio) * SYMBOL_TEXT_SPACING * (last_length - 1) + h * ratio * last_length;
+    // Characters h x ratio wide, spaced by SYMBOL_TEXT_SPACING of that width.
+    const double w = (h * ratio) * SYMBOL_TEXT_SPACING * (last_length - 1) + h * ratio * last_length;
     double x = u1, y = u2, q = 0.0, b = 0.0;
     switch (anchor) {
     case 2:
@@ -302,24 +305,25 @@ int decode_symbol_text(CompositeText *text) {
     }
 
     // Several strings: the first keeps the box up to l, each further one starts l on along
-    // the text and is l wide.
-    int err = 0;
-    text->collected_text = geometry_array<SelectEntity *>(n);
-    if (!text->collected_text) err = CATIA_BODY_MEMORY;
-    const double c = std::cos(r), sn = std::sin(r);
+    // the text and is l wide. The strings are runs of the text, their symbol characters split
+    // out or replaced as for every text block.
+    TextRun *runs = pool_new_array<TextRun>(static_cast<std::size_t>(n));
+    double *widths = pool_new_array<double>(static_cast<std::size_t>(n));
+    int err = runs && widths ? 0 : CATIA_BODY_MEMORY;
     for (int i = 0; !err && i < n; ++i) {
-        SelectEntity *slot = new_select_entity();
-        const double along = -l * i;
-        const double width = n == 1 ? w0 : i == 0 ? w0 + l : -l;
-        if (!slot || !build_styled_text(slot, chars + i * STRING_ROOM, width, h, SYMBOL_TEXT_FONT, HALF_PI, r, 0, 0,
-                                        x + along * c, y + along * sn, 0.0, text->header.colour)) {
-            release_plain(slot);
-            err = CATIA_BODY_MEMORY;
-            break;
-        }
-        text->collected_text[i] = slot;
-        text->count = i + 1;
+        TextRun &t = *clear_text_run(&runs[i]);
+        widths[i] = n == 1 ? w0 : i == 0 ? w0 + l : -l;
+        t.font = SYMBOL_TEXT_FONT;
+        t.text = chars + i * STRING_ROOM;
+        t.box_width = static_cast<float>(widths[i]);
+        t.box_height = static_cast<float>(h);
+        t.char_width = static_cast<float>(h * ratio);
+        t.spacing = static_cast<float>(h * ratio * SYMBOL_TEXT_SPACING);
+        t.x = -l * i;
     }
+    if (!err) err = texts_from_runs(text, runs, n, widths, nullptr, r, x, y, SPLIT_RUNS);
+    pool_free(runs);
+    pool_free(widths);
     pool_free(chars);
     return err;
 }

@@ -188,22 +188,37 @@ int element_filter(int number) {
     elem_type(number, &t, &u);
     const Settings *s = settings_current();
     if (!s) return 0;
+    // Each key drops what its comment in the settings file says it drops, at every level.
+    int pass = 0;
     switch (t) {
-    case 80: case 81: case 82: case 86: case 89: case 90: case 95: case 100:
+    case 80: case 81: case 82: case 86: case 89: case 90: case 100:
         return 1;
+    case 95:
+        pass = s->SYMBOL == 0;
+        break;
     case 91: case 99:
-        return s->OLDENTITY2D == 0;
+        pass = s->OLDENTITY2D == 0;
+        break;
     case 98:
-        if (u == 1) return s->ANNOTATION == 0 || s->COTATION == 0;
-        if (u == 2) return s->COTATION == 0;
-        if (u == 3) return s->ORDINATE == 0;
-        return 0;
+        if (u == 1) pass = s->ANNOTATION == 0;
+        else if (u == 2) pass = s->COTATION == 0;
+        else if (u == 3) pass = s->ORDINATE == 0;
+        else {
+            element_dropped(number, t, REASON_UNSUPPORTED);
+            return 0;
+        }
+        break;
     case 102:
-        return u >= 0 && u <= 3;
+        if (u >= 0 && u <= 3) return 1;
+        element_dropped(number, t, REASON_UNSUPPORTED);
+        return 0;
     default:
         if (std::FILE *report = writing_report()) st_fprintf(report, "#%d %d %d\n", number, t, u);
+        element_dropped(number, t, REASON_UNSUPPORTED);
         return 0;
     }
+    if (!pass) element_dropped(number, t, REASON_FILTERED);
+    return pass;
 }
 
 void decode_element(int number, EntityRef *ref) {

@@ -16,6 +16,7 @@
 #include "iges/iges_profile.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -912,8 +913,30 @@ void write_general_symbol(GeneralSymbol *g) {
         }
         write_leader(t);
     }
-    writer().type_counts[228]++;
     int note_p = stack_pop();
+    if (geometry == 0) {
+        // A General Symbol must hold geometry, and receivers refuse one without: a label
+        // with leaders is a General Label, one without is its note alone.
+        leave();
+        if (leaders == 0) {
+            if (note_p == 0 && g->header.entity_number > 0)
+                element_error(g->header.entity_number, 0, REASON_NOT_WRITTEN);
+            stack_push(note_p);
+            return;
+        }
+        enter(210);
+        EntityHeader label = g->header;
+        label.form = 0;
+        begin_entity_header(210, &label);
+        start_parameters();
+        add_pointer(note_p);
+        add_integer(leaders);
+        for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+        end_entity();
+        leave();
+        return;
+    }
+    writer().type_counts[228]++;
     begin_entity_header(228, &g->header);
     start_parameters();
     add_pointer(note_p);

@@ -116,7 +116,7 @@ iges_checker::Result written(IgesRun &run) {
     return expect_valid_iges(run.output_name());
 }
 
-// A file with parts left out on purpose (pointers of 0, a symbol without geometry): the
+// A file with parts left out on purpose (pointers of 0): the
 // structure checker passes it and Open CASCADE reads every entity, complaining only of
 // what `allowed` names.
 iges_checker::Result written_with_gaps(IgesRun &run, const std::vector<std::string> &allowed) {
@@ -445,18 +445,18 @@ TEST(WriteDimensions, Replacements) {
     run.settings().RAD_TO_NOTE = 1;
     DraughtingCallout *radius = callout_of({note_content(note_of({{"R", 2.0, 3.0, 12, 0.0, 0.0}})), lead()});
     int symbol = put(kind::radius_dimension, radius);
-    iges_checker::Result r = written_with_gaps(run, {"Number of Geometries: Not Positive"});
+    iges_checker::Result r = written(run);
     const Entity *l = r.file.at(label), *s = r.file.at(symbol);
     ASSERT_TRUE(l && s);
     EXPECT_EQ(l->type, 210);
     EXPECT_EQ(l->parameters.size(), 5u) << "note, two leaders";
-    EXPECT_EQ(s->type, 228);
-    // Note, no geometry, one leader.
-    ASSERT_EQ(s->parameters.size(), 5u);
+    // The radius's symbol has no geometry: written as a label of its note and one leader.
+    EXPECT_EQ(s->type, 210);
+    ASSERT_EQ(s->parameters.size(), 4u);
     EXPECT_EQ(r.file.at(std::stoi(s->parameters[1]))->type, 212);
-    EXPECT_EQ(s->parameters[2], "0");
-    EXPECT_EQ(s->parameters[3], "1");
-    EXPECT_EQ(r.file.at(std::stoi(s->parameters[4]))->type, 214);
+    EXPECT_EQ(s->parameters[2], "1");
+    EXPECT_EQ(r.file.at(std::stoi(s->parameters[3]))->type, 214);
+    EXPECT_TRUE(r.file.of_type(228).empty());
     EXPECT_TRUE(r.file.of_type(222).empty());
     EXPECT_TRUE(r.file.of_type(206).empty());
 }
@@ -516,9 +516,7 @@ TEST(WriteGeneralSymbols, NoteGeometryAndLeaders) {
     g->leaders[0] = select_of(kind::terminator_symbol, leader_of(0.0, 0.0, {5.0}, {0.0}));
     g->leaders[1] = select_of(kind::terminator_symbol, leader_of(0.0, 0.0, {0.0}, {5.0}));
     int pointer = put(kind::general_symbol, g);
-    GeneralSymbol *empty = new_general_symbol();
-    int empty_p = put(kind::general_symbol, empty);
-    iges_checker::Result r = written_with_gaps(run, {"Number of Geometries: Not Positive"});
+    iges_checker::Result r = written(run);
     const Entity *e = r.file.at(pointer);
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->parameters.size(), 7u);
@@ -528,7 +526,45 @@ TEST(WriteGeneralSymbols, NoteGeometryAndLeaders) {
     EXPECT_EQ(e->parameters[4], "2");
     EXPECT_EQ(r.file.at(std::stoi(e->parameters[5]))->type, 214);
     EXPECT_EQ(r.file.at(std::stoi(e->parameters[6]))->type, 214);
-    EXPECT_EQ(r.file.at(empty_p)->parameters, (Params{"228", "0", "0", "0"}));
+}
+
+// A General Symbol must hold geometry: without, a symbol with leaders is a General Label and
+// one without is its note alone, and Open CASCADE loads each without a complaint.
+TEST(WriteGeneralSymbols, WithoutGeometryALabelOrANote) {
+    IgesRun run;
+    run.start();
+    auto symbol = [](int leaders, bool with_note) {
+        GeneralSymbol *g = new_general_symbol();
+        g->header.view = 0;
+        g->header.form = 2;
+        g->header.entity_number = 40 + leaders;
+        if (with_note) g->note = note_of({{"LB", 2.0, 3.0, 12, 0.0, 0.0}});
+        g->leader_count = leaders;
+        g->leaders = leaders ? geometry_array<SelectEntity *>(leaders) : nullptr;
+        for (int i = 0; i < leaders; ++i)
+            g->leaders[i] = select_of(kind::terminator_symbol, leader_of(0.0, 0.0, {5.0}, {1.0 + i}));
+        return g;
+    };
+    const int labelled = put(kind::general_symbol, symbol(2, true));
+    const int noted = put(kind::general_symbol, symbol(0, true));
+    const int nothing = put(kind::general_symbol, symbol(0, false));
+    iges_checker::Result r = written(run);
+    EXPECT_TRUE(r.file.of_type(228).empty());
+    const Entity *label = r.file.at(labelled);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->type, 210);
+    EXPECT_EQ(label->form, 0);
+    ASSERT_EQ(label->parameters.size(), 5u);
+    EXPECT_EQ(r.file.at(std::stoi(label->parameters[1]))->type, 212);
+    EXPECT_EQ(label->parameters[2], "2");
+    EXPECT_EQ(r.file.at(std::stoi(label->parameters[3]))->type, 214);
+    EXPECT_EQ(r.file.at(std::stoi(label->parameters[4]))->type, 214);
+    const Entity *note = r.file.at(noted);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->type, 212);
+    EXPECT_EQ(nothing, 0);
+    EXPECT_EQ(r.file.of_type(212).size(), 2u);
+    EXPECT_EQ(run.writer().type_counts[210], 1);
 }
 
 TEST(WriteSectionedAreas, SuppressedHatchingLeavesMinusOneInTheParent) {
