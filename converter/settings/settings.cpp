@@ -48,6 +48,7 @@ void release_arrays(Settings *s) {
     pool_free(s->char_map);
     pool_free(s->FICHIER_CODE_DAT);
     pool_free(s->FICHIER_CODEBIN);
+    pool_free(s->POLICE_TRAITS);
 }
 
 }  // namespace
@@ -115,7 +116,10 @@ int settings_configure_run(Settings *s, const char *name) {
     // A run converts parametric curves and surfaces unless the file says otherwise.
     s->PARAMC_TO_BSPLINE = 1;
     s->PARAMS_TO_BSPLINE = 1;
-    return settings_load_file(s, name, 1);
+    int result = settings_load_file(s, name, 1);
+    // Readers of geometry alone use no views: each view is written where the sheet shows it.
+    if (result == 0 && s->GEOMETRIE && s->VUE == 0) s->VUE = 1;
+    return result;
 }
 
 int settings_save_file(const Settings *s, const char *name) {

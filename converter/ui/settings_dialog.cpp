@@ -97,6 +97,7 @@ void take_controls(UiHandle dialog, Settings *s) {
     s->CHOIX_MODEL = ui_check(dialog, IDC_SELECTION_BOX) ? 1 : 0;
     s->VISIBILITY = ui_check(dialog, IDC_BLANKED_DELETE) ? -1 : ui_check(dialog, IDC_BLANKED_WRITE) ? 0 : 1;
     s->VUE = ui_check(dialog, IDC_EXPLODE_VIEWS) ? 1 : 0;
+    s->GEOMETRIE = ui_check(dialog, IDC_GEOMETRY_PROFILE) ? 1 : 0;
     s->NB_DECIMALE = decimals_of(ui_item_text(dialog, IDC_NB_DECIMAL));
 }
 
@@ -107,6 +108,7 @@ void settings_dialog_proc(UiHandle dialog, UiEventKind event, int control, int n
     Settings *s = c.settings;
     if (event == UI_EVENT_INIT) {
         ui_set_check(dialog, IDC_EXPLODE_VIEWS, s->VUE != 0);
+        ui_set_check(dialog, IDC_GEOMETRY_PROFILE, s->GEOMETRIE != 0);
         c.radio_on[0] = s->CHOIX_MODEL != 0 ? IDC_SELECTION_BOX : IDC_SELECT_ALL;
         c.radio_on[1] = s->VISIBILITY == -1 ? IDC_BLANKED_DELETE
                         : s->VISIBILITY == 0 ? IDC_BLANKED_WRITE

@@ -68,4 +68,14 @@ std::vector<std::string> occt_fail_messages(const std::string &path);
 // Number of entities Open CASCADE's reader found in the file (-1 when it could not read it).
 int occt_entity_count(const std::string &path);
 
+// What Open CASCADE's reader makes of the file's roots: the number of shapes transferred and
+// the box around all of them (shapes -1 when the file could not be read, the box empty
+// when nothing was transferred).
+struct OcctShapes {
+    int shapes = 0;
+    bool empty = true;
+    double x_min = 0, y_min = 0, z_min = 0, x_max = 0, y_max = 0, z_max = 0;
+};
+OcctShapes occt_shapes(const std::string &path);
+
 }  // namespace iges_checker
