@@ -23,8 +23,7 @@ namespace {
 const double HALF_PI = 1.570796326794895;
 const double THREE_HALF_PI = 4.712388980384690;
 const double ANGLE_TOLERANCE = 1e-8;
-// Placement reals of both elements, and the geometry the detail's first element must hold.
-const int PLACEMENT_WORDS = 6;
+// The geometry the detail's first element must hold (six reals, read and not used).
 const int DETAIL_WORDS = 6;
 const int SET_MARKER_SUBTYPE = 128;
 // Dittos inside dittos are decoded to this depth; a ditto whose detail is already being
@@ -64,12 +63,9 @@ Direction *planar_direction(double x, double y) {
     return d;
 }
 
-// The four placement reals at the start of the element's geometry data, which must hold at
-// least six words.
+// The four placement reals at the start of the element's geometry data: data that holds
+// them is enough.
 int read_placement(int element, PlacementData *p) {
-    int words = 0;
-    if (int err = elem_geometry_size(element, &words)) return err;
-    if (words < PLACEMENT_WORDS) return CATIA_GEOMETRY_SHORT;
     int err = open_geometry(element);
     if (err) return err;
     p->x = cur_real64();
@@ -444,6 +440,7 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
         pool_free(group->elements);
         group->elements = nullptr;
         st_fprintf(error_log(), "\n Probleme de DITTO vide sur l'entite %d\n", element);
+        element_dropped(element, 90, REASON_BAD_DATA);
         return -2;
     }
     return 0;

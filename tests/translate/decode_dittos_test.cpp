@@ -148,14 +148,18 @@ TEST_F(Dittos, EmptyDittoIsReportedAndDropped) {
     const Detail detail = b.detail();
     Element short_point = point_element(0, 3, 4, r());
     short_point.blocks[0].data.resize(8);
-    into(detail, short_point);
+    const Handle point = m.add_to_set(detail.set, short_point);
     const Handle ditto = b.ditto(1, detail, DittoPlacement{0, 0, 0, 1});
     const Detail nothing = b.detail();
     const Handle bare = b.ditto(1, nothing, DittoPlacement{0, 0, 0, 1});
     ASSERT_TRUE(run.open(m));
     const std::size_t before = units_in_use();
+    // The short point says why it is left out; the ditto then says it is empty, once.
+    const std::string point_line = "\n> entite #" + std::to_string(run.number(point)) + " : donnees trop courtes";
     for (Handle h : {ditto, bare}) {
-        EXPECT_EQ(error_text(h), "\n Probleme de DITTO vide sur l'entite " + std::to_string(run.number(h)) + "\n");
+        const std::string log = error_text(h);
+        const std::string empty = "\n Probleme de DITTO vide sur l'entite " + std::to_string(run.number(h)) + "\n";
+        EXPECT_EQ(log, h == ditto ? point_line + ", entite non traduite" + empty : empty);
         EXPECT_EQ(last.kind, -1);
         EXPECT_EQ(units_in_use(), before);
     }
@@ -222,7 +226,7 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
     const Detail short_first = b.detail(5);
     into(short_first, point_element(0, 1, 1, r()));
     const Handle short_placement = b.ditto(1, good, DittoPlacement{0, 0, 0, 1});
-    m.element(short_placement).blocks[0].data.resize(40);
+    m.element(short_placement).blocks[0].data.resize(24);
     Element unlinked = m.element(short_placement);
     unlinked.links.clear();
     unlinked.blocks[0].data.resize(48);
@@ -230,7 +234,7 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
         const char *what;
         Handle h;
     } cases[] = {
-        {"placement of five words", short_placement},
+        {"placement of three words", short_placement},
         {"detail without a set marker", b.ditto(1, no_marker, DittoPlacement{0, 0, 0, 1})},
         {"detail whose first element is short", b.ditto(1, short_first, DittoPlacement{0, 0, 0, 1})},
         {"ditto without links", m.add(unlinked)},
