@@ -193,7 +193,7 @@ TEST_F(CatiaModelTest, NameBlocksAndGeometry) {
     int length;
     ASSERT_EQ(elem_name(number(h), name, sizeof name, &length), 0);
     EXPECT_STREQ(name, "CURVE.1");
-    EXPECT_EQ(length, 8);  // the block's data, NUL padding included
+    EXPECT_EQ(length, 7);  // the NUL padding ends the name
     char small[4];
     ASSERT_EQ(elem_name(number(h), small, sizeof small, &length), 0);
     EXPECT_STREQ(small, "CUR");
