@@ -41,8 +41,9 @@ bool add_model(const CatiaModelInfo &info) {
     return true;
 }
 
-// Reads a model member whose header cards start at `pos`; on success fills `info` and
-// returns the offset after its third section, else -1 (truncated or damaged member).
+// Reads a model member whose header cards start at `pos`; fills `info` and returns the
+// offset after its third section, or -1 (truncated or damaged member: the sections from the
+// first that does not fit in the file on are left empty).
 long read_model_sections(long pos, const unsigned char *cards, CatiaModelInfo *info) {
     long size = catia_model()->file_size;
     long length = read_int32(cards + 3 * CATIA_CARD);
@@ -129,11 +130,12 @@ int scan_models(const char *file_name) {
                     : std::strncmp(kind, "DATA", 4) == 0 ? CATIA_KIND_IBM
                                                          : CATIA_KIND_UNKNOWN;
         long after = read_model_sections(pos, cards, &info);
-        // A model whose sections run past the end of the file cannot be read: the scan
-        // ends with the models before it.
-        if (after < 0) break;
+        // A model whose header cards were read counts, even when its sections run past the
+        // end of the file: the sections not found are empty, so that reading it gives the
+        // read error. Nothing after it can be found: the scan ends there.
         info.number = m->model_count + 1;
         if (!add_model(info)) break;
+        if (after < 0) break;
         pos = skip_to_end_card(after);
     }
     return m->model_count > 0 ? m->model_count : -2;
