@@ -198,6 +198,7 @@ int translation_untranslated() { return untranslated; }
 void count_untranslated() { ++untranslated; }
 void reset_translation() {
     untranslated = 0;
+    begin_ditto_budget();
     context = DecodingContext{0.0, 1.0, 0.0, 1.0};
 }
 
@@ -230,6 +231,7 @@ int decode_view(int j, View *view, CartesianPoint *origin) {
 int decode_drawing(int j, Drawing *drawing) {
     const InventoryItem *item = item_at(j);
     if (!item) return 0;
+    begin_ditto_budget();
     const int views = count_views(item);
     drawing->views = geometry_array<View *>(views);
     drawing->view_origins = geometry_array<CartesianPoint *>(views);
