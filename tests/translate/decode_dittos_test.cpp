@@ -327,7 +327,7 @@ TEST_F(Dittos, NestedDittosStayWithinTheBudget) {
 
 TEST_F(Dittos, CommonDittosAreNotCut) {
     // One level: five dittos of a detail of four points. Two levels: three dittos of a
-    // detail holding three dittos of a detail of two points.
+    // detail holding three dittos of a detail of three points.
     const Detail flat = b.detail();
     for (int i = 0; i < 4; ++i) into(flat, point_element(0, i, 0, r()));
     std::vector<Handle> one_level;
@@ -524,6 +524,22 @@ TEST(DittosDrawing, ReplicasGoThroughTheWriterAndTheRelease) {
     EXPECT_FALSE(r.file.entities.empty());
     EXPECT_EQ(translation_untranslated(), 0);
     EXPECT_EQ(test_env::read_file("errors.log"), "");
+}
+
+// A chain sub-record read to its last coefficient: the four unused reals that close a
+// segment may be missing after the last one.
+TEST_F(Dittos, SymbolChainWithoutItsLastTrailer) {
+    CurveChain chain;
+    chain.segments = {CurveSegment{{0, 1}, {0, 2}}};
+    Bytes data = chain_data(chain, r());
+    data.resize(data.size() - 16);
+    const Handle def = b.definition({subrecord(89, 0, data)});
+    const Handle symbol = b.symbol(1, def, DittoPlacement{0, 0, 0, 1});
+    ASSERT_TRUE(run.open(m));
+    const EntityRef ref = decode(symbol);
+    const Group *g = group_of(ref);
+    ASSERT_EQ(g->element_count, 1);
+    EXPECT_EQ(g->elements[0]->kind, 122);
 }
 
 }  // namespace
