@@ -324,12 +324,17 @@ RingPath *ring_of(int start) {
     return slot;
 }
 
-const char *ring_name(int start) {
+// The ring's name in the error log (French, as its other lines) and in the run's warnings.
+struct RingName {
+    const char *log;
+    const char *text;
+};
+RingName ring_name(int start) {
     CatiaModel *m = m_();
-    if (start == m->view_start) return "view ring";
-    if (start == m->walk_start) return "element ring";
-    if (start == m->root) return "auxiliary ring";
-    return "set ring";
+    if (start == m->view_start) return RingName{"anneau des vues", "view ring"};
+    if (start == m->walk_start) return RingName{"anneau des elements", "element ring"};
+    if (start == m->root) return RingName{"anneau auxiliaire", "auxiliary ring"};
+    return RingName{"anneau d'ensemble", "set ring"};
 }
 
 // A broken ring is said once per model read: a line in the error log naming the model, the
@@ -345,13 +350,13 @@ void report_break(const RingPath *r) {
     const char *model = "";
     for (int i = 0; i < m->model_count; ++i)
         if (m->models[i].number == m->read_number) model = m->models[i].name;
-    const char *ring = ring_name(r->start);
+    const RingName ring = ring_name(r->start);
     const bool repeat = entry_of(r->to) != nullptr;
-    st_fprintf(error_log(), "\n> Anneau rompu : modele %s (%d), %s de l'entite #%d, rompu a l'entite #%d (suivante #%d %s)",
-               model, m->read_number, ring, r->start, r->last, r->to, repeat ? "deja vue" : "absente");
+    st_fprintf(error_log(), "\n> Anneau rompu : modele %s (%d), %s depuis l'entite #%d, rompu a l'entite #%d (suivante #%d %s)",
+               model, m->read_number, ring.log, r->start, r->last, r->to, repeat ? "deja vue" : "absente");
     char text[200];
     st_sprintf(text, "model %s (%d): the %s from element #%d breaks at element #%d (next #%d %s)", model,
-               m->read_number, ring, r->start, r->last, r->to, repeat ? "already met" : "missing");
+               m->read_number, ring.text, r->start, r->last, r->to, repeat ? "already met" : "missing");
     run_warning(WARNING_RING_BROKEN, text);
     if (at) element_dropped(r->last, at->type, REASON_RING_BROKEN);
 }
