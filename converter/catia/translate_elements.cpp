@@ -147,6 +147,13 @@ void copy_label(char *label, std::size_t size, const char *name) {
     label[n] = '\0';
 }
 
+// Whether element `number` got a record from index `first` on (its decoder said why).
+bool recorded_since(int first, int number) {
+    for (int i = first; i < element_record_count(); ++i)
+        if (element_record_at(i)->number == number) return true;
+    return false;
+}
+
 // The reason of a decoder's refusal, by its result: 1 is a drop (blanked under VISIBILITY
 // -1, or a variant that is not translated), the errors of the model access say what was
 // wrong with the data.
@@ -251,7 +258,7 @@ void decode_element(int number, EntityRef *ref) {
     if (int err = row->decode(number, member, 1)) {
         // A decoder that said nothing of its refusal is said here: no element is lost in
         // silence, and none is said twice.
-        if (element_record_count() == records) report_refusal(number, t, err);
+        if (!recorded_since(records, number)) report_refusal(number, t, err);
         row->release(member);
         return;
     }
