@@ -179,9 +179,9 @@ int find_detail_set(int element, int *marker) {
 
 // The elements of the set that the element filter accepts, in ring order, into a pool array
 // (null when there is none) that the caller frees. A set ring that breaks keeps the elements
-// before the break (the walk has said where it broke). *walked is the number of elements
-// the walk met.
-int accepted_contents(int marker, int **numbers, int *count, long *walked) {
+// before the break (the walk has said where it broke). The elements the walk meets are
+// charged to the drawing's budget; BUDGET_SPENT when they do not fit.
+int accepted_contents(int marker, int **numbers, int *count) {
     *numbers = nullptr;
     *count = 0;
     CatiaWalk w;
@@ -194,7 +194,6 @@ int accepted_contents(int marker, int **numbers, int *count, long *walked) {
         if (end) break;
         ++total;
     }
-    *walked = total;
     if (total == 0) return 0;
     // the budget is charged before anything is decoded
     if (budget.used + total > budget_limit()) {
@@ -459,8 +458,7 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
 
     if (budget.used >= budget_limit()) return refuse_for_budget(element);
     int *numbers = nullptr, count = 0;
-    long walked = 0;
-    if (int err = accepted_contents(marker, &numbers, &count, &walked)) {
+    if (int err = accepted_contents(marker, &numbers, &count)) {
         pool_free(numbers);
         return err == BUDGET_SPENT ? refuse_for_budget(element) : err;
     }

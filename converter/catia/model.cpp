@@ -270,7 +270,7 @@ int read_catia_model(int model_number, int *view_start) {
 namespace {
 
 // Follows next numbers from `start` into the slot: every entry met once, up to the start
-// again or the break. 0, or -6003 when the pool is exhausted.
+// again or the break. 0, or -6003 when the slot has no arrays (the read could not take them).
 int trace_ring(RingPath *r, int start) {
     CatiaModel *m = m_();
     if (!r->mark) return CATIA_BODY_MEMORY;
@@ -305,7 +305,8 @@ int trace_ring(RingPath *r, int start) {
     return 0;
 }
 
-// The ring that starts at `start`, traced on first use. Null when the pool is exhausted.
+// The ring that starts at `start`, traced on first use (into the slot used least recently).
+// Null when it cannot be traced.
 RingPath *ring_of(int start) {
     CatiaModel *m = m_();
     RingPath *slot = nullptr;
