@@ -157,6 +157,14 @@ const Corrupt cases[] = {
          EXPECT_EQ(elem_index(number(p, b.second), &index), 0);
          EXPECT_EQ(catia_entry_count(), static_cast<int>(b.view));
      }},
+    // its number, ring links and body would be read from the bytes after it
+    {"record shorter than its fields is passed over",
+     [](Base &b) { b.model.element(b.model.count() - 1).record_length_override = 3; }, nullptr, 1, 0,
+     [](const Base &b, const cb::ModelPlace &p) {
+         int index;
+         EXPECT_NE(elem_index(number(p, b.model.count() - 1), &index), 0);
+         EXPECT_EQ(catia_entry_count(), b.model.count() - 1);
+     }},
     {"record cut that breaks a set ring",
      [](Base &b) { b.model.element(b.second).record_length_override = 1; }, nullptr, 1, CATIA_BROKEN_RING, nullptr},
     {"body address beyond the body section",
