@@ -95,6 +95,7 @@ struct CatiaModel {
 
     RingPath rings[CATIA_RING_SLOTS];
     unsigned ring_clock;
+    int missing_start_reported;  // 1 + the ring start naming no element that was logged
     int read_number;  // number of the model read (for messages)
 
     double pens[6];

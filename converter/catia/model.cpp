@@ -69,6 +69,7 @@ void catia_release_directory() {
         r = RingPath{};
     }
     m->ring_clock = 0;
+    m->missing_start_reported = 0;
     for (int &s : m->settings_element) s = 0;
     m->pens_valid = 0;
     pool_free(m->entries);
@@ -347,6 +348,9 @@ void report_break(const RingPath *r) {
     if (head) {
         if (head->ring_reported) return;
         head->ring_reported = 1;
+    } else {
+        if (m->missing_start_reported == r->start + 1) return;
+        m->missing_start_reported = r->start + 1;
     }
     const char *model = "";
     for (int i = 0; i < m->model_count; ++i)

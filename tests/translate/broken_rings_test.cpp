@@ -60,6 +60,9 @@ const RingCase cases[] = {
      CATIA_BROKEN_RING, 0, 3, 2, true},
     {"view-ring start of the wrong type", [](RingModel &r) { r.m.element(r.drawing).type = 81; }, 0, 0, POINTS, 2,
      false},
+    // no drawing at all, said once although every view walk meets it
+    {"drafting marker naming a missing element",
+     [](RingModel &r) { r.m.element(r.m.ring33()).next_override = 9999; }, 0, CATIA_BROKEN_RING, 0, 0, true},
     {"view ring cycling on a view", [](RingModel &r) { r.m.element(r.view).next_override = number_of(r.view); }, 0,
      CATIA_BROKEN_RING, POINTS, 2, true},
 };
