@@ -147,6 +147,32 @@ void copy_label(char *label, std::size_t size, const char *name) {
     label[n] = '\0';
 }
 
+// Whether element `number` got a record from index `first` on (its decoder said why).
+bool recorded_since(int first, int number) {
+    for (int i = first; i < element_record_count(); ++i)
+        if (element_record_at(i)->number == number) return true;
+    return false;
+}
+
+// The reason of a decoder's refusal, by its result: 1 is a drop (blanked under VISIBILITY
+// -1, or a variant that is not translated), the errors of the model access say what was
+// wrong with the data.
+void report_refusal(int number, int type, int err) {
+    if (err == 1) {
+        int visible = 1, colour, weight, line;
+        elem_attributes(number, &visible, &colour, &weight, &line);
+        if (!keep_blanked(visible ? 0 : 1)) element_dropped(number, type, REASON_BLANKED);
+        else element_error(number, type, REASON_UNSUPPORTED);
+        return;
+    }
+    switch (err) {
+    case CATIA_GEOMETRY_SHORT: element_error(number, type, REASON_DATA_SHORT); break;
+    case CATIA_BODY_MEMORY: element_error(number, type, REASON_NO_MEMORY); break;
+    case CATIA_BROKEN_RING: element_error(number, type, REASON_RING_BROKEN); break;
+    default: element_error(number, type, REASON_BAD_DATA); break;
+    }
+}
+
 }  // namespace
 
 int keep_blanked(int blank_status) {
@@ -229,11 +255,25 @@ void decode_element(int number, EntityRef *ref) {
     int t = 0, u = 0;
     elem_type(number, &t, &u);
     const DecoderRow *row = find_row(t, u);
-    if (!row || !row->decode || (row->when && !row->when(s))) return;
+    if (!row || !row->decode) {
+        element_error(number, t, REASON_UNSUPPORTED);
+        return;
+    }
+    if (row->when && !row->when(s)) {
+        element_dropped(number, t, REASON_FILTERED);
+        return;
+    }
     void *member = row->create();
-    if (!member) return;
+    if (!member) {
+        element_error(number, t, REASON_NO_MEMORY);
+        return;
+    }
     cur_reset_nonfinite_reals();
-    if (row->decode(number, member, 1) != 0) {
+    const int records = element_record_count();
+    if (int err = row->decode(number, member, 1)) {
+        // A decoder that said nothing of its refusal is said here: no element is lost in
+        // silence, and none is said twice.
+        if (!recorded_since(records, number)) report_refusal(number, t, err);
         row->release(member);
         return;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "iges/iges_finite.h"
 #include "iges/iges_sections.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
@@ -116,6 +117,7 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
     else if (identifier != -1) st_sprintf(e.label, "#%ld", identifier);
     else e.label[0] = '\0';
     // 15. A spacing note is kept as a blanked null entity.
+    finite_entity_identifier(identifier);
     if (type == 212 && name && std::strcmp(name, "SPACETXT") == 0) {
         e.blank_status = 1;
         e.type = 0;
@@ -144,6 +146,7 @@ void start_parameters() {
     s.length = 0;
     s.line[0] = '\0';
     s.first_parameter = s.parameter;
+    finite_entity_begin();
     char type[16];
     st_sprintf(type, "%d", iges_writer() ? iges_writer()->current.type : 0);
     add_parameter(type);
@@ -160,7 +163,8 @@ void flush_parameter_line() {
     record[72] = 'P';
     iges_put_number(record + 73, 7, s.parameter);
     record[IGES_RECORD] = '\0';
-    iges_write_record(fpar(), record);
+    // held until the entity ends: an entity with a non-finite value is not written
+    finite_hold_record(record);
     s.parameter++;
     s.length = 0;
     s.line[0] = '\0';
@@ -172,6 +176,7 @@ void add_parameter(const char *text) {
     int length = static_cast<int>(std::strlen(text));
     int unit = length + 1;  // with its ","
     int prefix = iges_hollerith_prefix(text, length);
+    finite_check_parameter(text, length, prefix);
     int room = IGES_PARAMETER_COLUMNS - s.length;
     // A string that does not fit starts on the next record when its count and "H" (with
     // at least one character of its text) would not fit here: a receiver reads a cut
@@ -254,6 +259,14 @@ int end_entity() {
     if (s.length > 0) s.line[s.length - 1] = ';';
     else append(";", 1);
     flush_parameter_line();
+    if (!finite_entity_end(fpar())) {
+        // Not written: its records are gone, its parent gets no pointer.
+        s.parameter = s.first_parameter;
+        if (w->current.type >= 0 && w->current.type < IGES_TYPE_COUNT && w->type_counts[w->current.type] > 0)
+            w->type_counts[w->current.type]--;
+        stack_push(0);
+        return 0;
+    }
     w->entity_count++;
     stack_push(s.directory);
     return write_directory_entry();

@@ -5,6 +5,7 @@
 #include "geometry/curve_eval.h"
 #include "geometry/frame.h"
 #include "iges/iges_drawing.h"
+#include "iges/iges_finite.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
 #include "support/format.h"
@@ -19,6 +20,7 @@ void begin_entity_header(int type, const EntityHeader *h) {
 enum { REAL_TEXT = 1024 };
 
 void add_real(double value) {
+    finite_check_real(value);
     char text[REAL_TEXT];
     st_sprintf(text, "%.10k", value);
     add_parameter(text);
