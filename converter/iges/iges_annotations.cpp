@@ -645,10 +645,9 @@ void write_angular_dimension(DraughtingCallout *d) {
     } else {
         for (int i = 0; i < 3; ++i) add_parameter("0.0");
     }
-    if (l1) add_pointer(l1);
-    else add_parameter("0.0");
-    if (l2) add_pointer(l2);
-    else add_parameter("0.0");
+    // A missing leader is the null pointer.
+    add_pointer(l1);
+    add_pointer(l2);
     end_dimension();
 }
 

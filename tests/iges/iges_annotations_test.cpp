@@ -390,13 +390,14 @@ TEST(WriteDimensions, PartsAndPointers) {
     }
     EXPECT_EQ(tail(r.file.at(diameter_p), 4), (Params{"7.0", "8.0"}));
     EXPECT_EQ(tail(r.file.at(radius_p), 3), (Params{"0.0", "0.0"}));
-    // Angular: the arc's centre (left at the origin) and radius, its leader, no second leader.
+    // Angular: the arc's centre (left at the origin) and radius, its leader, no second leader
+    // (the null pointer, not a real).
     const Entity *a = r.file.at(angular_p);
     Params at = tail(a, 4);
     ASSERT_EQ(at.size(), 5u);
-    EXPECT_EQ((Params{at[0], at[1], at[2], at[4]}), (Params{"0.0", "0.0", "4.0", "0.0"}));
+    EXPECT_EQ((Params{at[0], at[1], at[2], at[4]}), (Params{"0.0", "0.0", "4.0", "0"}));
     EXPECT_EQ(r.file.at(std::stoi(at[3]))->type, 214);
-    EXPECT_EQ(tail(r.file.at(angular_bare_p), 1), (Params{"0", "0", "0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
+    EXPECT_EQ(tail(r.file.at(angular_bare_p), 1), (Params{"0", "0", "0", "0.0", "0.0", "0.0", "0", "0"}));
     const Entity *l = r.file.at(label_p);
     ASSERT_EQ(l->parameters.size(), 5u);
     EXPECT_EQ(l->parameters[2], "2");

@@ -157,23 +157,23 @@ TEST(WriteCurves, BSplineKinds) {
     for (int i = 0; i < 3; ++i) own->control_points[i] = pt(i, 0);
     Case cases[] = {
         {"quasi-uniform, degree 3, 6 points", kind::quasi_uniform_curve, implied(3, 6), NAN, NAN, 0,
-         {"5", "3", "0", "0", "1", "0"}, {"0.0", "0.0", "0.0", "0.0", "1.0", "2.0", "3.0", "3.0", "3.0", "3.0"},
+         {"5", "3", "1", "0", "1", "0"}, {"0.0", "0.0", "0.0", "0.0", "1.0", "2.0", "3.0", "3.0", "3.0", "3.0"},
          {"0.0", "3.0"}},
         {"piecewise Bezier, degree 3, 7 points", kind::piecewise_bezier_curve, implied(3, 7), NAN, NAN, 0,
-         {"6", "3", "0", "0", "1", "0"},
+         {"6", "3", "1", "0", "1", "0"},
          {"0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "2.0", "2.0", "2.0", "2.0"}, {"0.0", "2.0"}},
-        {"Bezier, degree 2", kind::bezier_curve, implied(2, 3), NAN, NAN, 0, {"2", "2", "0", "0", "1", "0"},
+        {"Bezier, degree 2", kind::bezier_curve, implied(2, 3), NAN, NAN, 0, {"2", "2", "1", "0", "1", "0"},
          {"0.0", "0.0", "0.0", "1.0", "1.0", "1.0"}, {"0.0", "1.0"}},
         {"Bezier limited by parameters", kind::bezier_curve, implied(2, 3), 0.25, 0.5, 0,
-         {"2", "2", "0", "0", "1", "0"}, {"0.0", "0.0", "0.0", "1.0", "1.0", "1.0"}, {"0.25", "0.5"}},
+         {"2", "2", "1", "0", "1", "0"}, {"0.0", "0.0", "0.0", "1.0", "1.0", "1.0"}, {"0.25", "0.5"}},
         {"with knots: each knot by its multiplicity", kind::b_spline_curve_with_knots, plain, NAN, NAN, 0,
-         {"1", "1", "0", "0", "1", "0"}, {"2.0", "2.0", "5.0", "5.0"}, {"2.0", "5.0"}},
+         {"1", "1", "1", "0", "1", "0"}, {"2.0", "2.0", "5.0", "5.0"}, {"2.0", "5.0"}},
         {"rational, uniform knots", kind::rational_b_spline_curve, weighted, NAN, NAN, 0,
-         {"2", "1", "0", "0", "0", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
+         {"2", "1", "1", "0", "0", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
         {"rational with knots, undetermined closure written open, elliptic arc form", kind::rational_b_spline_curve_with_knots, open, NAN, NAN, 3,
-         {"3", "2", "0", "0", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"}, {"0.0", "2.0"}},
+         {"3", "2", "1", "0", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"}, {"0.0", "2.0"}},
         {"own points of a 127, which carry no degree: the polygon through them", kind::b_spline_curve, own, NAN, NAN,
-         0, {"2", "1", "0", "0", "1", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
+         0, {"2", "1", "1", "0", "1", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
     };
     std::vector<int> pointers;
     for (Case &c : cases) {
@@ -198,8 +198,10 @@ TEST(WriteCurves, BSplineKinds) {
         std::size_t knots_at = 7, weights_at = knots_at + c.knots.size();
         EXPECT_EQ(Params(p.begin() + 7, p.begin() + static_cast<std::ptrdiff_t>(weights_at)), c.knots);
         std::size_t range_at = weights_at + static_cast<std::size_t>(4 * n);
-        ASSERT_EQ(p.size(), range_at + 2) << "no unit normal after the range";
-        EXPECT_EQ(tail(e, range_at), c.range);
+        // Every case lies in the drawing plane: PROP1 1 and the plane's normal after the range.
+        ASSERT_EQ(p.size(), range_at + 5) << "the unit normal after the range";
+        EXPECT_EQ(Params(p.begin() + static_cast<std::ptrdiff_t>(range_at), p.begin() + static_cast<std::ptrdiff_t>(range_at) + 2), c.range);
+        EXPECT_EQ(tail(e, range_at + 2), (Params{"0.0", "0.0", "1.0"}));
         // The weights of the rational kinds are their own.
         if (c.kind == kind::rational_b_spline_curve) {
             EXPECT_EQ(p[weights_at + 2], "1.5");
@@ -634,7 +636,7 @@ TEST(WriteCurves, PolylineToUniformOnlyForSpatialPoints) {
     const Entity *b = r.file.at(spatial);
     EXPECT_EQ(b->type, 126);
     EXPECT_EQ(Params(b->parameters.begin() + 1, b->parameters.begin() + 12),
-              (Params{"2", "1", "0", "0", "1", "0", "0.0", "0.0", "1.0", "2.0", "2.0"}));
+              (Params{"2", "1", "1", "0", "1", "0", "0.0", "0.0", "1.0", "2.0", "2.0"}));
     EXPECT_EQ(r.file.at(planar)->type, 106);
 }
 
