@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "iges_fixture.h"
 #include "support/index_stack.h"
@@ -58,7 +59,7 @@ TEST(BeginEntity, StructureZeroAndUseFlagOfTheType) {
     const struct {
         int type, form, use;
     } cases[] = {
-        {110, 0, 0}, {126, 0, 0}, {124, 0, 0}, {106, 11, 0}, {106, 40, 1}, {106, 31, 1}, {212, 0, 1},
+        {110, 0, 0}, {100, 0, 0}, {124, 0, 0}, {106, 11, 0}, {106, 40, 1}, {106, 31, 1}, {212, 0, 1},
         {214, 1, 1}, {404, 0, 1}, {410, 0, 1}, {402, 7, 0}, {308, 0, 2}, {314, 0, 2}, {408, 0, 0},
     };
     for (const auto &c : cases) {
