@@ -14,6 +14,7 @@
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -514,6 +515,16 @@ void write_leader(TerminatorSymbol *leader) {
         return;
     }
     StyledCurve c = styled_curve(leader->annotated_curve);
+    {
+        // A leader needs its head and one more point: readers refuse one of no segment.
+        const bool trimmed_item = c.item && c.item->kind == kind::trimmed_curve;
+        const Polyline *points = polyline_of(c.item);
+        if (!trimmed_item && !(points && points->points && points->point_count > 1)) {
+            element_error(leader->header.entity_number, 0, REASON_BAD_DATA);
+            stack_push(0);
+            return;
+        }
+    }
     SymbolTarget *target = nullptr;
     int arrow = defined_symbol_number(leader->item, &target);
     enter(214);
@@ -559,7 +570,9 @@ void write_annotation_curve(StyledItem *curve) {
     int form = curve->header.form;
     if (form >= 31 && form <= 38) {
         if (s.HACHURES) {
-            stack_push(-1);
+            // Suppressed: nothing to point at (a list parent leaves the 0 out).
+            element_error(curve->header.entity_number, 0, REASON_FILTERED);
+            stack_push(0);
             return;
         }
         if (s.LINE_TO_HATCH) {
@@ -576,7 +589,13 @@ void write_annotation_curve(StyledItem *curve) {
     const Polyline *line = polyline_of(curve->item);
     int n = line && line->points ? line->point_count : 0;
     if (n <= 0) {
+        element_error(curve->header.entity_number, 0, REASON_NOT_WRITTEN);
         stack_push(0);
+        return;
+    }
+    if (n == 1) {
+        // A copious data of one point is refused by readers: it is the point.
+        write_point_of(&curve->header, line->points[0]);
         return;
     }
     enter(106);
@@ -792,8 +811,7 @@ void write_label(DraughtingCallout *d) {
     int note_p = stack_pop();
     begin_dimension(d, 210, true);
     add_pointer(note_p);
-    add_integer(leaders);
-    for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+    add_pointer_list(leaders);
     end_dimension();
 }
 
@@ -858,10 +876,8 @@ void write_general_symbol(GeneralSymbol *g) {
     begin_entity_header(228, &g->header);
     start_parameters();
     add_pointer(note_p);
-    add_integer(geometry);
-    for (int i = 0; i < geometry; ++i) add_pointer(stack_pop());
-    add_integer(leaders);
-    for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+    add_pointer_list(geometry);
+    add_pointer_list(leaders);
     end_entity();
     leave();
 }
@@ -879,7 +895,8 @@ void write_sectioned_area(AnnotationFillAreaOccurrence *area) {
         area->header.colour = 7;
     }
     if (s.HACHURES) {
-        stack_push(-1);
+        element_error(area->header.entity_number, 0, REASON_FILTERED);
+        stack_push(0);
         return;
     }
     const AnnotationFillArea *fill = area->item && area->item->kind == kind::annotation_fill_area
@@ -923,8 +940,7 @@ void write_sectioned_area(AnnotationFillAreaOccurrence *area) {
     const RepeatFactor *next = hatching ? hatching->start_of_next_hatch_line : nullptr;
     add_real(next && next->first ? next->first->magnitude : 0.0);
     add_real(hatching ? hatching->hatch_line_angle : 0.0);
-    add_integer(boundaries > 0 ? boundaries - 1 : 0);
-    for (int i = 1; i < boundaries; ++i) add_pointer(stack_pop());
+    add_pointer_list(boundaries > 0 ? boundaries - 1 : 0);
     end_entity();
     leave();
 }

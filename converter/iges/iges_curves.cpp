@@ -15,6 +15,7 @@
 #include "iges/iges_params.h"
 #include "iges/iges_surfaces.h"
 #include "iges/iges_writer.h"
+#include "support/element_report.h"
 #include "settings/settings.h"
 #include "support/format.h"
 #include "support/index_stack.h"
@@ -430,7 +431,13 @@ void write_nested_curve(EntityRef *ref, const CartesianTransformationOperator3d 
 void write_polyline(Polyline *polyline) {
     const int n = polyline->point_count;
     if (n <= 0 || !polyline->points || !polyline->points[0]) {
-        stack_push(0);  // nothing to draw
+        element_error(polyline->header.entity_number, 0, REASON_BAD_DATA);  // nothing to draw
+        stack_push(0);
+        return;
+    }
+    if (n == 1) {
+        // A copious data of one point is refused by readers: it is the point.
+        write_point_of(&polyline->header, polyline->points[0]);
         return;
     }
     const bool planar = polyline->points[0]->dimension == 2;

@@ -9,6 +9,7 @@
 #include "iges/iges_writer.h"
 #include "support/format.h"
 #include "support/index_stack.h"
+#include "support/pool.h"
 
 void begin_entity_header(int type, const EntityHeader *h) {
     begin_entity(type, h->transform, h->view, h->form, h->line_font, h->colour, h->level, h->line_weight,
@@ -28,6 +29,36 @@ void add_integer(long value) {
     char text[24];
     st_sprintf(text, "%ld", value);
     add_parameter(text);
+}
+
+int take_written_pointers(int count, int **kept) {
+    *kept = count > 0 ? static_cast<int *>(st_malloc(sizeof(int) * static_cast<std::size_t>(count))) : nullptr;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        int pointer = stack_pop();
+        if (*kept && pointer > 0) (*kept)[n++] = pointer;
+    }
+    return n;
+}
+
+void add_pointer_list(int count) {
+    int *kept = nullptr;
+    const int n = take_written_pointers(count, &kept);
+    add_integer(n);
+    for (int i = 0; i < n; ++i) add_integer(kept[i]);
+    pool_free(kept);
+}
+
+void write_point_of(const EntityHeader *header, const CartesianPoint *point) {
+    iges_writer()->depth++;
+    iges_writer()->type_counts[116]++;
+    begin_entity_header(116, header);
+    iges_writer()->current.form = 0;
+    start_parameters();
+    for (int k = 0; k < 3; ++k) add_real(point ? point->coordinates[k] : 0.0);
+    add_parameter("0");
+    end_entity();
+    iges_writer()->depth--;
 }
 
 namespace {

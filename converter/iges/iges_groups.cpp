@@ -37,12 +37,6 @@ void write_element(EntityRef *ref) {
     else stack_push(0);
 }
 
-// The values of the current frame, written as pointers in order; returns how many.
-int add_frame_pointers(int count) {
-    for (int i = 0; i < count; ++i) add_integer(stack_pop());
-    return count;
-}
-
 // Values pushed into the current frame since it was opened (0 when none was opened because
 // nothing was to be written).
 int frame_values(bool opened) { return opened ? stack_count() - stack_frame_base() : 0; }
@@ -158,10 +152,15 @@ void write_planar_associativity(GeometricSetReplica *replica) {
     begin_entity_header(402, &replica->header);
     w.current.form = 16;
     start_parameters();
+    const int matrix = stack_pop();
+    int *kept = nullptr;
+    const int n = take_written_pointers(pointers, &kept);
     char planes[32];
-    st_sprintf(planes, "1,%d", pointers);
+    st_sprintf(planes, "1,%d", n);
     add_parameter(planes);
-    add_frame_pointers(pointers + 1);
+    add_integer(matrix);
+    for (int i = 0; i < n; ++i) add_integer(kept[i]);
+    pool_free(kept);
 }
 
 // Singular Subfigure Instance (408) of the parent written as a definition; a matrix before it
@@ -262,8 +261,7 @@ void write_geometric_set(GeometricSet *set) {
     begin_entity_header(402, &set->header);
     w.current.form = 7;
     start_parameters();
-    add_integer(count);
-    add_frame_pointers(count);
+    add_pointer_list(count);
     end_entity();
     w.depth--;
 }
@@ -340,9 +338,7 @@ void write_group(Group *group) {
             w.current.form = 7;
             start_parameters();
         }
-        const int pointers = frame_values(opened);
-        add_integer(pointers);
-        add_frame_pointers(pointers);
+        add_pointer_list(frame_values(opened));
         end_entity();
         w.depth--;
     }
