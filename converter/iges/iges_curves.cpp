@@ -273,11 +273,13 @@ void write_conic(const Conic &c, TrimmingValue *start, TrimmingValue *end) {
     conic.position = position;
     writer().depth++;
     writer().type_counts[104]++;
-    const bool at_home = position && is_canonical_placement(position);
+    // Home is the model's own frame: a frame turned half a turn or mirrored (reference
+    // direction (-1, 0, 0)) sends the conic's points elsewhere, so it needs its matrix.
     Direction frame[3] = {};
+    if (position) position_frame(position, frame);
+    const bool at_home = position && is_canonical_placement(position) && frame[0].ratios[0] > 0.0;
     const bool matrix = position && !at_home;
     if (matrix) {
-        position_frame(position, frame);
         stack_open_frame();
         write_placement_matrix(position);
     }

@@ -373,6 +373,40 @@ TEST(WriteCurves, EllipseAwayFromHomeHasItsMatrix) {
     for (int k = 0; k < 12; ++k) EXPECT_EQ(std::stod(m2->parameters[static_cast<std::size_t>(k + 1)]), planar_matrix[k]) << k;
 }
 
+// A mirrored frame at the origin (reference (-1, 0, 0), axis (0, 0, -1)) is no home: the
+// arc is written in its own frame with the matrix, so its ends land at (-4, 0) and (0, 2)
+// and it runs the way the model's arc runs.
+TEST(WriteCurves, MirroredEllipseHasItsMatrix) {
+    IgesRun run;
+    run.start();
+    Ellipse *mirrored = new_ellipse();
+    mirrored->position = placement(0, 0, 0, dir(-1, 0, 0), dir(0, 0, -1));
+    mirrored->semi_axis_1 = 4, mirrored->semi_axis_2 = 2;
+    TrimmingValue a[2] = {}, b[2] = {};
+    a[0].kind = b[0].kind = kind::TRIM_PARAMETER;
+    a[0].parameter = 0, b[0].parameter = PI / 2;
+    write_ellipse(mirrored, a, b);
+    int pointer = stack_pop();
+    iges_checker::Result r = written(run);
+    const Entity *e = r.file.at(pointer);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->transform, 0) << "written as if the frame were the model's";
+    const Entity *m = r.file.at(e->transform);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->parameters.size(), 13u);
+    double matrix[12];
+    for (int k = 0; k < 12; ++k) matrix[k] = std::stod(m->parameters[static_cast<std::size_t>(k + 1)]);
+    ASSERT_EQ(e->parameters.size(), 12u);
+    const double ends[2][2] = {{std::stod(e->parameters[8]), std::stod(e->parameters[9])},
+                               {std::stod(e->parameters[10]), std::stod(e->parameters[11])}};
+    const double want[2][2] = {{-4, 0}, {0, 2}};
+    for (int i = 0; i < 2; ++i)
+        for (int row = 0; row < 2; ++row) {
+            double v = matrix[4 * row + 3] + matrix[4 * row] * ends[i][0] + matrix[4 * row + 1] * ends[i][1];
+            EXPECT_NEAR(v, want[i][row], 1e-9) << "end " << i << " row " << row;
+        }
+}
+
 TEST(WriteCurves, ConicsThatCannotBeWrittenPushZero) {
     IgesRun run;
     run.start();
