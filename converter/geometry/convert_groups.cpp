@@ -2,6 +2,8 @@
 // copies of their elements, and offset curves written as their moved basis curve.
 #include "geometry/convert_groups.h"
 
+#include <cmath>
+
 #include "geometry/convert_annotations.h"
 #include "geometry/vector.h"
 #include "iges/iges_drawing.h"
@@ -158,10 +160,86 @@ void free_converted_group(Group *group) {
     pool_free(group);
 }
 
+namespace {
+// The 3D operator a placement stands for, over the select's own records (absent axes are the
+// unit ones, an absent origin 0). A 2D placement without its second axis takes the first one
+// turned a quarter, held in `second`.
+CartesianTransformationOperator3d operator_of_select(const TransformationSelect *s, Direction *second) {
+    CartesianTransformationOperator3d op = {};
+    op.scale = 1.0;
+    if (s->kind == kind::cartesian_transformation_operator_3d && s->member)
+        return *static_cast<const CartesianTransformationOperator3d *>(s->member);
+    if (s->kind == kind::cartesian_transformation_operator_2d && s->member) {
+        const auto *o = static_cast<const CartesianTransformationOperator2d *>(s->member);
+        op.axis1 = o->axis1, op.axis2 = o->axis2, op.local_origin = o->local_origin, op.scale = o->scale;
+    } else {
+        op.axis1 = s->axis1, op.axis2 = s->axis2, op.local_origin = s->local_origin, op.scale = s->scale;
+    }
+    if (op.axis1 && !op.axis2) {
+        *second = Direction{};
+        second->ratios[0] = -op.axis1->ratios[1];
+        second->ratios[1] = op.axis1->ratios[0];
+        op.axis2 = second;
+    }
+    return op;
+}
+
+double ratio(const Direction *axis, int unit, int k) { return axis ? axis->ratios[k] : (unit == k ? 1.0 : 0.0); }
+
+// Storage of an inverse operator.
+struct Inverse {
+    Direction axes[3];
+    CartesianPoint origin;
+    CartesianTransformationOperator3d op;
+};
+
+// The operator that undoes `t` as map_point applies it (a scale below 1e-8 counts as 1; with
+// VUE 1 the origin's z is taken times the scale). False when `t` cannot be inverted.
+bool invert(const CartesianTransformationOperator3d &t, Inverse *inv) {
+    *inv = Inverse{};
+    double s = std::fabs(t.scale) < 1e-8 ? 1.0 : t.scale;
+    if (!std::isfinite(s) || std::fabs(s) > 1e8) return false;
+    const Direction *axes[3] = {t.axis1, t.axis2, t.axis3};
+    double a[3][3];  // a[k][i]: component k of axis i
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) a[k][i] = ratio(axes[i], i, k);
+    const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                       a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                       a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+    if (!(std::fabs(det) > 1e-12)) return false;
+    double b[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            b[r][c] = (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) / det;
+        }
+    const Settings *settings = settings_current();
+    const bool vue1 = settings && settings->VUE == 1;
+    double o[3] = {0.0, 0.0, 0.0};
+    if (t.local_origin)
+        for (int k = 0; k < 3; ++k) o[k] = t.local_origin->coordinates[k];
+    if (vue1) o[2] *= s;
+    for (int i = 0; i < 3; ++i) {
+        inv->axes[i].ratios[0] = b[0][i];
+        inv->axes[i].ratios[1] = b[1][i];
+        inv->axes[i].ratios[2] = b[2][i];
+    }
+    inv->origin.dimension = 3;
+    for (int k = 0; k < 3; ++k) inv->origin.coordinates[k] = -(b[k][0] * o[0] + b[k][1] * o[1] + b[k][2] * o[2]) / s;
+    // map_point takes the origin's z times the (inverse) scale again under VUE 1.
+    if (vue1) inv->origin.coordinates[2] *= s;
+    inv->op.axis1 = &inv->axes[0];
+    inv->op.axis2 = &inv->axes[1];
+    inv->op.axis3 = &inv->axes[2];
+    inv->op.local_origin = &inv->origin;
+    inv->op.scale = 1.0 / s;
+    return true;
+}
+}  // namespace
+
 Group *replica_to_group(GeometricSetReplica *replica) {
     if (!replica || !replica->parent || !replica->transformation) return nullptr;
     const TransformationSelect *select = replica->transformation;
-    if (select->kind != kind::cartesian_transformation_operator_3d || !select->member) return nullptr;
     const Group *parent = replica->parent;
 
     Group *group = new_group_for(&replica->header, 0);
@@ -170,9 +248,18 @@ Group *replica_to_group(GeometricSetReplica *replica) {
     group->elements = parent->elements;
     group->definition_flag = replica->instance_flag;
     group->writer_option = parent->writer_option;
-    const auto *op = static_cast<const CartesianTransformationOperator3d *>(select->member);
-    for (int i = 0; i < group->element_count; ++i) transform_entity(op, group->elements[i]);
+    Direction second;
+    const CartesianTransformationOperator3d op = operator_of_select(select, &second);
+    for (int i = 0; i < group->element_count; ++i) transform_entity(&op, group->elements[i]);
     return group;
+}
+
+void put_back_replica_group(Group *group, const GeometricSetReplica *replica) {
+    if (!group || !replica || !replica->transformation) return;
+    Inverse inverse;
+    Direction second;
+    if (!invert(operator_of_select(replica->transformation, &second), &inverse)) return;
+    for (int i = 0; i < group->element_count; ++i) transform_entity(&inverse.op, group->elements[i]);
 }
 
 void free_replica_group(Group *group) { pool_free(group); }

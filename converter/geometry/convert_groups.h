@@ -35,9 +35,14 @@ void free_converted_group(Group *group);
 // A placed group expanded: a group with the replica's header, kind 262, the parent group's
 // element count and element array (the parent's own, shared), the replica's instance flag as
 // definition flag and the parent's writer option. Every element is moved in place by the
-// replica's transformation, which must be a 3D operator (kind 22); null otherwise, or without
-// a parent.
+// replica's transformation: a 3D operator (kind 22), a 2D one (kind 21) or the select's own
+// axes, origin and scale. Null without a parent or a transformation.
 Group *replica_to_group(GeometricSetReplica *replica);
+// Moves the elements of a group made by replica_to_group back where they were (by the
+// inverse of the replica's transformation), so that the parent's records hold no placement
+// of one replica when another is written. Nothing is done when the placement cannot be
+// inverted (axes of no volume, a scale past 1e8).
+void put_back_replica_group(Group *group, const GeometricSetReplica *replica);
 // Frees a group made by replica_to_group: the record only (its elements are the parent's).
 void free_replica_group(Group *group);
 

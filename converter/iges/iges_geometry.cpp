@@ -74,9 +74,12 @@ void enter(int type) {
 void leave() { writer().depth--; }
 
 // The matrix of a 2D frame: R has the frame's x and y axes as its first two columns.
-void write_planar_matrix(const EntityHeader *header, const Direction *reference, const CartesianPoint *origin) {
+void write_planar_matrix(const EntityHeader *header, const Direction *reference, const CartesianPoint *origin,
+                         double scale = 1.0) {
     Direction frame[3] = {};
     build_axis_frame(2, nullptr, reference, frame);
+    for (int axis = 0; axis < 2; ++axis)
+        for (double &r : frame[axis].ratios) r *= scale;
     enter(124);
     begin_entity_header(124, header);
     writer().current.form = header->form;
@@ -128,9 +131,13 @@ void write_plane(Plane *plane) {
     leave();
 }
 
-void write_transformation_3d(const CartesianTransformationOperator3d *op) {
+namespace {
+// The matrix of a 3D operator; its rotation part times `scale`.
+void write_matrix_3d(const CartesianTransformationOperator3d *op, double scale) {
     Direction frame[3] = {};
     build_axis_frame(3, op->axis3, op->axis1, frame);
+    for (Direction &axis : frame)
+        for (double &r : axis.ratios) r *= scale;
     enter(124);
     begin_entity_header(124, &op->header);
     writer().current.form = op->header.form;
@@ -143,9 +150,30 @@ void write_transformation_3d(const CartesianTransformationOperator3d *op) {
     end_entity();
     leave();
 }
+}  // namespace
+
+void write_transformation_3d(const CartesianTransformationOperator3d *op) { write_matrix_3d(op, 1.0); }
 
 void write_transformation_2d(const CartesianTransformationOperator2d *op) {
     write_planar_matrix(&op->header, op->axis1, op->local_origin);
+}
+
+void write_scaled_transformation_select(const TransformationSelect *select) {
+    if (!select) {
+        stack_push(0);
+        return;
+    }
+    // As the moves take it: a scale below 1e-8 (or none) counts as 1.
+    auto effective = [](double scale) { return std::isfinite(scale) && std::fabs(scale) >= 1e-8 ? scale : 1.0; };
+    if (select->kind == kind::cartesian_transformation_operator_2d && select->member) {
+        const auto *op = static_cast<const CartesianTransformationOperator2d *>(select->member);
+        write_planar_matrix(&op->header, op->axis1, op->local_origin, effective(op->scale));
+    } else if (select->kind == kind::cartesian_transformation_operator_3d && select->member) {
+        const auto *op = static_cast<const CartesianTransformationOperator3d *>(select->member);
+        write_matrix_3d(op, effective(op->scale));
+    } else {
+        write_planar_matrix(&select->header, select->axis1, select->local_origin, effective(select->scale));
+    }
 }
 
 void write_transformation_select(const TransformationSelect *select) {

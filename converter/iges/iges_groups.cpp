@@ -116,7 +116,8 @@ void write_planar_associativity(GeometricSetReplica *replica) {
     Group *parent = replica->parent;
     stack_open_frame();
     w.depth++;
-    write_transformation_select(replica->transformation);
+    // The associativity has no scale of its own: the matrix carries it.
+    write_scaled_transformation_select(replica->transformation);
     int count = 0;
     EntityRef **elements = nullptr;
     bool own = false;
@@ -353,11 +354,17 @@ void write_replica(GeometricSetReplica *replica) {
     const Settings &s = settings();
     const TransformationSelect *select = replica->transformation;
     const Group *parent = replica->parent;
-    if ((s.MAT_GSET == 1 || s.EXPLOSE_GROUP == 1) && select &&
-        select->kind == kind::cartesian_transformation_operator_3d && parent &&
-        (parent->kind == 0 || parent->kind == kind::group)) {
+    // Moved copies in place of the placed group: MAT_GSET for 3D placements, EXPLOSE_GROUP
+    // for every placement (the 2D ones of dittos and symbols too), so that no instance is left
+    // pointing at the group it exploded. The parent's elements are put back afterwards: another
+    // replica of the same group carries its own placement only.
+    const bool in_place = select && parent && (parent->kind == 0 || parent->kind == kind::group) &&
+                          (s.EXPLOSE_GROUP == 1 ||
+                           (s.MAT_GSET == 1 && select->kind == kind::cartesian_transformation_operator_3d));
+    if (in_place) {
         Group *moved = replica_to_group(replica);
         write_group(moved);  // pushes 0 when the pool is exhausted
+        put_back_replica_group(moved, replica);
         free_replica_group(moved);
         return;
     }

@@ -614,16 +614,28 @@ TEST_F(AnnotationConvertTest, ReplicaExpandsIntoItsParentsElementsMoved) {
     EXPECT_TRUE(pool_is_whole());
 }
 
-TEST_F(AnnotationConvertTest, ReplicaWithAPlanarTransformationIsNotExpanded) {
+// A ditto's 2D placement (a quarter turn to (5, 2), its second axis left out) moves the
+// parent's elements too; put back, they stand where they stood for the next replica.
+TEST_F(AnnotationConvertTest, ReplicaWithAPlanarTransformationIsExpandedAndPutBack) {
     TransformationSelect *t = new_transformation_select();
     t->kind = kind::cartesian_transformation_operator_2d;
     CartesianTransformationOperator2d *op = new_transformation_2d();
     op->axis1 = direction(0, 1, 0);
     op->local_origin = point(5, 2);
+    op->scale = 2.0;
     t->member = op;
     GeometricSetReplica *r = replica_of_two_lines(t);
-    EXPECT_EQ(replica_to_group(r), nullptr);
-    EXPECT_XYZ(*static_cast<Line *>(r->parent->elements[0]->member)->start_point, 1, 0, 0, 0);
+    Group *g = replica_to_group(r);
+    ASSERT_NE(g, nullptr);
+    Line *l = static_cast<Line *>(r->parent->elements[0]->member);
+    EXPECT_XYZ(*l->start_point, 5, 4, 0, 1e-12);
+    expect_points(static_cast<Polyline *>(g->elements[1]->member), {{3, 2}, {1, 2}});
+    put_back_replica_group(g, r);
+    EXPECT_XYZ(*l->start_point, 1, 0, 0, 1e-12);
+    EXPECT_XYZ(*l->end_point, 2, 0, 0, 1e-12);
+    EXPECT_NEAR(l->direction->magnitude, 1.0, 1e-12);
+    expect_points(static_cast<Polyline *>(g->elements[1]->member), {{0, 1}, {0, 2}});
+    free_replica_group(g);
     release_geometric_set_replica(r);
     EXPECT_TRUE(pool_is_whole());
 }
