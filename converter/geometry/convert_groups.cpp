@@ -1,10 +1,12 @@
 // Dimensions and general symbols as groups of their parts, placed groups expanded into moved
-// copies of their elements, and offset curves written as their moved basis curve.
+// copies of their elements, and offset curves made curves offset in their plane.
 #include "geometry/convert_groups.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "geometry/convert_annotations.h"
+#include "geometry/convert_curves.h"
 #include "geometry/vector.h"
 #include "iges/iges_drawing.h"
 #include "settings/settings.h"
@@ -264,27 +266,166 @@ void put_back_replica_group(Group *group, const GeometricSetReplica *replica) {
 
 void free_replica_group(Group *group) { pool_free(group); }
 
-EntityRef *offset_curve_to_moved_basis(OffsetCurve3d *offset) {
-    if (!offset || !offset->basis_curve) return nullptr;
-    CartesianTransformationOperator3d *op = new_transformation_3d();
-    bool ok = op && (op->axis1 = new_direction()) && (op->axis2 = new_direction()) &&
-              (op->axis3 = new_direction()) && (op->local_origin = new_cartesian_point());
-    if (!ok) {
-        release_transformation_3d(op);
-        return nullptr;
+namespace {
+// Offsetting in the curve's plane: the offset at a point of tangent T is the distance along
+// N x T, N the unit ref direction (the sense readers give an Offset Curve entity).
+struct Offsetter {
+    double n[3];
+    double distance;
+
+    // The unit offset side of a tangent; false when the tangent is null or along N.
+    bool side(const double t[3], double out[3]) const {
+        double c[3] = {n[1] * t[2] - n[2] * t[1], n[2] * t[0] - n[0] * t[2], n[0] * t[1] - n[1] * t[0]};
+        double l = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        if (!(l > 1e-12)) return false;
+        for (int k = 0; k < 3; ++k) out[k] = c[k] / l;
+        return true;
     }
-    op->axis1->ratios[0] = 1.0;
-    op->axis2->ratios[1] = 1.0;
-    op->axis3->ratios[2] = 1.0;
-    op->scale = 1.0;
+
+    static void tangent(const CartesianPoint *a, const CartesianPoint *b, double t[3]) {
+        for (int k = 0; k < 3; ++k) t[k] = b->coordinates[k] - a->coordinates[k];
+    }
+
+    // Every point moved by its offset: the ends along their segment's side, a corner by the
+    // mitre of its two segments' sides. False when no segment has a side.
+    bool points(CartesianPoint **p, int count) const {
+        if (!p || count < 2) return false;
+        for (int i = 0; i < count; ++i)
+            if (!p[i]) return false;
+        // Each segment's side; a segment of no length takes its neighbour's.
+        double *sides = static_cast<double *>(st_malloc(sizeof(double) * 3 * static_cast<std::size_t>(count - 1)));
+        if (!sides) return false;
+        int known = -1;
+        for (int i = 0; i + 1 < count; ++i) {
+            double t[3];
+            tangent(p[i], p[i + 1], t);
+            if (side(t, sides + 3 * i)) known = i;
+            else sides[3 * i] = NAN;
+        }
+        if (known < 0) {
+            pool_free(sides);
+            return false;
+        }
+        for (int i = 0; i + 1 < count; ++i)
+            if (std::isnan(sides[3 * i])) {
+                int from = i > 0 ? i - 1 : known;
+                for (int k = 0; k < 3; ++k) sides[3 * i + k] = sides[3 * from + k];
+            }
+        double *moves = static_cast<double *>(st_malloc(sizeof(double) * 3 * static_cast<std::size_t>(count)));
+        if (!moves) {
+            pool_free(sides);
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const double *a = sides + 3 * (i > 0 ? i - 1 : 0), *b = sides + 3 * (i + 1 < count ? i : count - 2);
+            double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+            // A corner's mitre; a turn back on itself takes the next segment's side.
+            double f = 1.0 + dot > 1e-6 ? distance / (1.0 + dot) : 0.0;
+            for (int k = 0; k < 3; ++k) moves[3 * i + k] = f != 0.0 ? f * (a[k] + b[k]) : distance * b[k];
+        }
+        for (int i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k) p[i]->coordinates[k] += moves[3 * i + k];
+        pool_free(moves);
+        pool_free(sides);
+        return true;
+    }
+
+    // A circle about axis A offset by d has the radius r - d (N . A): its tangent runs
+    // counter-clockwise about A. False when the radius would not stay above 0.
+    bool circle(Circle *c, double *factor) const {
+        double a[3] = {0.0, 0.0, 1.0};
+        if (c->position && c->position->member && c->position->kind == kind::axis2_placement_3d) {
+            const Direction *axis = static_cast<Axis2Placement3d *>(c->position->member)->axis;
+            double l = axis ? vector_norm(axis, 3) : 0.0;
+            if (l > 1e-12)
+                for (int k = 0; k < 3; ++k) a[k] = axis->ratios[k] / l;
+        }
+        double radius = c->radius - distance * (n[0] * a[0] + n[1] * a[1] + n[2] * a[2]);
+        if (!(radius > 1e-12) || !(std::fabs(c->radius) > 1e-12)) return false;
+        *factor = radius / c->radius;
+        c->radius = radius;
+        return true;
+    }
+};
+
+const CartesianPoint *circle_centre(const Circle *c) {
+    if (!c->position || !c->position->member) return nullptr;
+    if (c->position->kind == kind::axis2_placement_3d) return static_cast<Axis2Placement3d *>(c->position->member)->location;
+    if (c->position->kind == kind::axis2_placement_2d) return static_cast<Axis2Placement2d *>(c->position->member)->location;
+    return nullptr;
+}
+
+// A point limit of an offset circle, kept on it: moved away from the centre by the factor of
+// the radii.
+void scale_about(CartesianPoint *p, const CartesianPoint *centre, double factor) {
+    for (int k = 0; k < 3; ++k) {
+        double o = centre ? centre->coordinates[k] : 0.0;
+        p->coordinates[k] = o + (p->coordinates[k] - o) * factor;
+    }
+}
+
+bool offset_in_place(const Offsetter &o, EntityRef *curve) {
+    if (!curve || !curve->member) return false;
+    switch (curve->kind) {
+        case kind::line: {
+            Line *l = static_cast<Line *>(curve->member);
+            if (!l->start_point || !l->end_point) return false;
+            CartesianPoint *ends[2] = {l->start_point, l->end_point};
+            return o.points(ends, 2);
+        }
+        case kind::polyline: {
+            Polyline *p = static_cast<Polyline *>(curve->member);
+            return o.points(p->points, p->point_count);
+        }
+        case kind::circle: {
+            double factor = 1.0;
+            return o.circle(static_cast<Circle *>(curve->member), &factor);
+        }
+        case kind::trimmed_curve: {
+            TrimmedCurve *t = static_cast<TrimmedCurve *>(curve->member);
+            if (!t->basis_curve || t->basis_curve->kind != kind::circle || !t->basis_curve->member) return false;
+            Circle *c = static_cast<Circle *>(t->basis_curve->member);
+            double factor = 1.0;
+            if (!o.circle(c, &factor)) return false;
+            for (TrimmingValue *trim : {t->trim_1, t->trim_2})
+                for (int i = 0; i < 2; ++i)
+                    if (trim[i].kind == kind::cartesian_point && trim[i].point) scale_about(trim[i].point, circle_centre(c), factor);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+EntityRef *offset_curve_to_curve(OffsetCurve3d *offset, Polyline **made) {
+    *made = nullptr;
+    if (!offset || !offset->basis_curve || !offset->ref_direction) return nullptr;
     const Direction *ref = offset->ref_direction;
-    double length = ref ? vector_norm(ref, 3) : 0.0;
-    // Without a usable ref direction there is no side to move to: the basis stands.
-    if (length > 1e-8) {
-        double step = offset->distance / length;
-        for (int k = 0; k < 3; ++k) op->local_origin->coordinates[k] = step * ref->ratios[k];
+    const double length = vector_norm(ref, 3);
+    if (!(length > 1e-8) || !std::isfinite(offset->distance)) return nullptr;
+    Offsetter o = {{ref->ratios[0] / length, ref->ratios[1] / length, ref->ratios[2] / length}, offset->distance};
+    EntityRef *basis = offset->basis_curve;
+    if (basis->kind == kind::line || basis->kind == kind::polyline || basis->kind == kind::circle ||
+        basis->kind == kind::trimmed_curve)
+        return offset_in_place(o, basis) ? basis : nullptr;
+    // Other curves: their polyline, offset point by point.
+    Polyline *line = new_polyline();
+    if (!line) return nullptr;
+    EntityRef *ref_out = nullptr;
+    if (curve_to_polyline(basis, line) && o.points(line->points, line->point_count) && (ref_out = new_entity_ref())) {
+        ref_out->kind = kind::polyline;
+        ref_out->member = line;
+        copy_entity_header(&ref_out->header, &basis->header);
+        *made = line;
+        return ref_out;
     }
-    transform_entity(op, offset->basis_curve);
-    release_transformation_3d(op);
-    return offset->basis_curve;
+    release_polyline(line);
+    return nullptr;
+}
+
+void free_offset_curve(EntityRef *curve, Polyline *made) {
+    if (!made) return;
+    release_polyline(made);
+    pool_free(curve);
 }

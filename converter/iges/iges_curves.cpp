@@ -641,14 +641,15 @@ void write_offset_curve(OffsetCurve3d *offset) {
         return;
     }
     if (settings().OFFSET_TO_CURVE) {
-        // The basis moved by the offset distance stands for the offset curve.
-        EntityRef *moved = offset_curve_to_moved_basis(offset);
-        if (!moved) {
-            stack_push(0);
+        // The curve offset in its plane stands for the offset curve; one that cannot be made
+        // is written as the Offset Curve entity below.
+        Polyline *made = nullptr;
+        if (EntityRef *curve = offset_curve_to_curve(offset, &made)) {
+            if (offset->header.view > 0) curve->header.view = offset->header.view;
+            write_curve(curve, nullptr, nullptr);
+            free_offset_curve(curve, made);
             return;
         }
-        write_curve(moved, nullptr, nullptr);
-        return;
     }
     stack_open_frame();
     writer().depth++;

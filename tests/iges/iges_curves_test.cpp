@@ -585,18 +585,47 @@ TEST(WriteCurves, ReplicaAndOffsetCurves) {
     offset->distance = 2.5;
     offset->ref_direction = dir(0, 0, 1);
     int moved = put(ref(kind::offset_curve_3d, offset));
-    run.settings().OFFSET_TO_CURVE = 1;  // the basis moved by the distance stands for it
+    // OFFSET_TO_CURVE: the basis offset in its plane, on the side N x T where readers put
+    // the 130 (a counter-clockwise circle of radius 5 offset by 1 about +z reads back as
+    // radius 4; about -z as radius 6).
+    run.settings().OFFSET_TO_CURVE = 1;
     OffsetCurve3d *other = new_offset_curve_3d();
-    other->basis_curve = line(0, 0, 1, 1);
+    other->basis_curve = line(0, 0, 1, 0);
     other->distance = 4.0;
-    other->ref_direction = dir(2, 0, 0);  // not a unit vector: the move is distance / |ref|
+    other->ref_direction = dir(0, 0, 2);  // not a unit vector: the distance stays 4
     int shifted = put(ref(kind::offset_curve_3d, other));
+    std::vector<int> circles;
+    for (double sense : {1.0, -1.0}) {
+        Circle *c = new_circle();
+        c->position = placement(0, 0, 0, dir(1, 0, 0), dir(0, 0, 1));
+        c->radius = 5;
+        OffsetCurve3d *round = new_offset_curve_3d();
+        round->basis_curve = ref(kind::circle, c);
+        round->distance = 1.0;
+        round->ref_direction = dir(0, 0, sense);
+        circles.push_back(put(ref(kind::offset_curve_3d, round)));
+    }
+    // An offset that would turn the circle inside out is written as the 130 it is.
+    Circle *small = new_circle();
+    small->position = placement(0, 0, 0, dir(1, 0, 0), dir(0, 0, 1));
+    small->radius = 0.5;
+    OffsetCurve3d *through = new_offset_curve_3d();
+    through->basis_curve = ref(kind::circle, small);
+    through->distance = 1.0;
+    through->ref_direction = dir(0, 0, 1);
+    int kept = put(ref(kind::offset_curve_3d, through));
     iges_checker::Result r = written(run);
     const Entity *s = r.file.at(shifted);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->type, 110);
-    EXPECT_EQ(s->parameters[1], "4.0");
-    EXPECT_EQ(s->parameters[4], "5.0");
+    EXPECT_EQ(Params(s->parameters.begin() + 1, s->parameters.end()),
+              (Params{"0.0", "4.0", "0.0", "1.0", "4.0", "0.0"}));
+    ASSERT_TRUE(r.file.at(circles[0]) && r.file.at(circles[1]));
+    EXPECT_EQ(r.file.at(circles[0])->type, 100);
+    EXPECT_EQ(r.file.at(circles[0])->parameters[4], "4.0");  // the start (r, 0)
+    EXPECT_EQ(r.file.at(circles[1])->parameters[4], "6.0");
+    ASSERT_NE(r.file.at(kept), nullptr);
+    EXPECT_EQ(r.file.at(kept)->type, 130);
 
     const Entity *l = r.file.at(placed);
     ASSERT_NE(l, nullptr);
@@ -611,6 +640,7 @@ TEST(WriteCurves, ReplicaAndOffsetCurves) {
     EXPECT_EQ(r.file.at(std::stoi(o->parameters[1]))->type, 110);
     EXPECT_EQ(tail(o, 2), (Params{"1", "0", "0", "0", "2.5", "0", "2.5", "0", "0.0", "0.0", "1.0", "0", "1"}));
     EXPECT_EQ(r.file.of_type(110).size(), 3u);
+    EXPECT_EQ(r.file.of_type(100).size(), 3u);
 }
 
 TEST(WriteCurves, ParametricSplines) {
