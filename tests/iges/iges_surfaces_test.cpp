@@ -654,6 +654,15 @@ TEST(WriteSurfaces, ConversionsOfTheSettings) {
     e = r.file.at(approximation);
     ASSERT_TRUE(e && e->type == 128);
     EXPECT_EQ(e->parameters[7], "0") << "rational";
+    {
+        // On the side of the 140 the same record gives without the option: +z (the patch's
+        // normal) by the distance, so every control point is at z = 1.
+        const std::size_t nu = static_cast<std::size_t>(param(e, 1) + 1), nv = static_cast<std::size_t>(param(e, 2) + 1);
+        const std::size_t points = 10 + (nu + static_cast<std::size_t>(param(e, 3)) + 1) +
+                                   (nv + static_cast<std::size_t>(param(e, 4)) + 1) + nu * nv;
+        ASSERT_GE(e->parameters.size(), points + 3 * nu * nv);
+        for (std::size_t i = 0; i < nu * nv; ++i) EXPECT_NEAR(std::stod(e->parameters[points + 3 * i + 2]), 1.0, 1e-6) << i;
+    }
     e = r.file.at(offset);
     ASSERT_TRUE(e && e->type == 140);
     EXPECT_EQ(r.file.at(param(e, 5))->type, 118);
