@@ -4,6 +4,7 @@
 
 #include "geometry/reverse.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace convert_test {
@@ -321,6 +322,31 @@ TEST_F(ConvertTest, AdaptiveSamplingStopsAtItsBounds) {
     settings_->TOLERANCE_3D = 0.5;
     ASSERT_EQ(adaptive_polyline(arc, 0, 1, p, 0.0), 1);
     EXPECT_EQ(p->point_count, 10);
+}
+
+// What a midpoint test between equal steps cannot see: a spike inside knot spans narrower
+// than a step, an excursion behind the start of a chord, and a curve that stays in one place.
+TEST_F(ConvertTest, AdaptiveSamplingFollowsTheShape) {
+    Polyline *p = new_polyline();
+    EntityRef *spike = bspline_with_knots(1, {{0, 0}, {1, 0}, {1.01, 5}, {1.02, 0}, {2, 0}}, {0, 1, 1.01, 1.02, 2},
+                                          {2, 1, 1, 1, 2});
+    ASSERT_EQ(adaptive_polyline(spike, 0, 2, p, 1e-5), 1);
+    double top = 0.0;
+    for (int i = 0; i < p->point_count; ++i) top = std::max(top, p->points[i]->coordinates[1]);
+    EXPECT_NEAR(top, 5.0, 0.05) << "the spike between two steps";
+
+    settings_->BASE_DISCRETISATION = 2;
+    EntityRef *back = bspline_with_knots(2, {{0, 0}, {-10, 0}, {1, 0}}, {0, 1}, {3, 3});
+    ASSERT_EQ(adaptive_polyline(back, 0, 1, p, 1e-5), 1);
+    double least = 0.0;
+    for (int i = 0; i < p->point_count; ++i) least = std::min(least, p->points[i]->coordinates[0]);
+    EXPECT_LT(least, -4.5) << "the excursion behind the chord's start";
+
+    settings_->BASE_DISCRETISATION = 10;
+    EntityRef *still = bspline_with_knots(3, {{3, 3}, {3, 3}, {3, 3}, {3, 3}}, {0, 1}, {4, 4});
+    ASSERT_EQ(adaptive_polyline(still, 0, 1, p, 1e-5), 1);
+    ASSERT_EQ(p->point_count, 1);
+    EXPECT_XYZ(*p->points[0], 3, 3, 0, 1e-12);
 }
 
 TEST_F(ConvertTest, NurbsPolylinesOnePerSpanBetweenBreaks) {
