@@ -9,6 +9,7 @@
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -120,6 +121,7 @@ void write_entity_126(const Spline &s, TrimmingValue *start, TrimmingValue *end)
         (s.kind == kind::piecewise_bezier_curve && (n - 1) % p != 0) ||
         (with_knots(s.kind) && (s.knot_count <= 0 || !s.knots || !s.multiplicities)) ||
         (rational(s.kind) && !s.weights)) {
+        element_error(s.header ? s.header->entity_number : -1, 0, REASON_BAD_DATA);
         stack_push(0);
         return;
     }

@@ -11,6 +11,7 @@
 #include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
 #include "iges_fixture.h"
+#include "support/element_report.h"
 #include "support/index_stack.h"
 
 namespace {
@@ -210,6 +211,24 @@ TEST(WriteCurves, BSplineKinds) {
             EXPECT_EQ(p[weights_at + 1], "2.0");
         }
     }
+}
+
+// A piecewise Bezier curve of degree 3 holds 3 points per piece and one more: one of 6 points
+// is refused before its knots are made, and named.
+TEST(WriteCurves, PiecewiseBezierOfAWrongPointCountIsRefused) {
+    IgesRun run;
+    run.start();
+    element_report_reset();
+    BSplineCurve *curve = implied(3, 6);
+    curve->header.entity_number = 12;
+    write_piecewise_bezier(curve, nullptr, nullptr);
+    EXPECT_EQ(stack_pop(), 0);
+    put(line(0, 0, 1, 0));  // a reader refuses a file of no entity
+    iges_checker::Result r = written(run);
+    EXPECT_TRUE(r.file.of_type(126).empty());
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->number, 12);
+    EXPECT_EQ(element_record_at(0)->reason, REASON_BAD_DATA);
 }
 
 TEST(WriteCurves, BSplinePointsReversedForImpliedKnotsOnly) {
