@@ -79,7 +79,9 @@ bool plane_normal(CartesianPoint *const *points, int count, double normal[3]) {
         if (l > reach) reach = l, far[0] = v[0], far[1] = v[1], far[2] = v[2];
     }
     size = std::sqrt(reach);
-    const double tolerance = 1e-9 * (size > 1.0 ? size : 1.0);
+    // Below `tolerance` points coincide or stand on one line; within `flat` of the plane
+    // they lie in it.
+    const double tolerance = 1e-9 * (size > 1.0 ? size : 1.0), flat = 1e3 * tolerance;
     normal[0] = 0.0, normal[1] = 0.0, normal[2] = 1.0;
     if (size <= tolerance) return true;
     for (int k = 0; k < 3; ++k) d[k] = far[k] / size;
@@ -102,13 +104,14 @@ bool plane_normal(CartesianPoint *const *points, int count, double normal[3]) {
         for (int k = 0; k < 3; ++k) normal[k] = n[k] / l + 0.0;  // no "-0.0"
         return true;
     }
+    // The normal that points to +z (or to the first positive axis), without "-0.0".
     if (normal[2] < 0.0 || (normal[2] == 0.0 && (normal[1] < 0.0 || (normal[1] == 0.0 && normal[0] < 0.0))))
         for (int k = 0; k < 3; ++k) normal[k] = -normal[k];
     for (int k = 0; k < 3; ++k) normal[k] += 0.0;
     for (int i = 1; i < count; ++i) {
         double off = 0.0;
         for (int k = 0; k < 3; ++k) off += (coordinate(points[i], k) - origin[k]) * normal[k];
-        if (std::fabs(off) > tolerance * 1e3) return false;
+        if (std::fabs(off) > flat) return false;
     }
     return true;
 }
