@@ -565,6 +565,16 @@ void write_leader(TerminatorSymbol *leader) {
         return;
     }
     StyledCurve c = styled_curve(leader->annotated_curve);
+    {
+        // A leader needs its head and one more point: readers refuse one of no segment.
+        const bool trimmed_item = c.item && c.item->kind == kind::trimmed_curve;
+        const Polyline *points = polyline_of(c.item);
+        if (!trimmed_item && !(points && points->points && points->point_count > 1)) {
+            element_error(leader->header.entity_number, 0, REASON_BAD_DATA);
+            stack_push(0);
+            return;
+        }
+    }
     SymbolTarget *target = nullptr;
     int arrow = defined_symbol_number(leader->item, &target);
     enter(214);
@@ -611,7 +621,9 @@ void write_annotation_curve(StyledItem *curve) {
     int form = curve->header.form;
     if (form >= 31 && form <= 38) {
         if (s.HACHURES) {
-            stack_push(-1);
+            // Suppressed: nothing to point at (a list parent leaves the 0 out).
+            element_error(curve->header.entity_number, 0, REASON_FILTERED);
+            stack_push(0);
             return;
         }
         if (s.LINE_TO_HATCH) {
@@ -628,7 +640,13 @@ void write_annotation_curve(StyledItem *curve) {
     const Polyline *line = polyline_of(curve->item);
     int n = line && line->points ? line->point_count : 0;
     if (n <= 0) {
+        element_error(curve->header.entity_number, 0, REASON_NOT_WRITTEN);
         stack_push(0);
+        return;
+    }
+    if (n == 1) {
+        // A copious data of one point is refused by readers: it is the point.
+        write_point_of(&curve->header, line->points[0]);
         return;
     }
     enter(106);
@@ -704,10 +722,9 @@ void write_angular_dimension(DraughtingCallout *d) {
     } else {
         for (int i = 0; i < 3; ++i) add_parameter("0.0");
     }
-    if (l1) add_pointer(l1);
-    else add_parameter("0.0");
-    if (l2) add_pointer(l2);
-    else add_parameter("0.0");
+    // A missing leader is the null pointer.
+    add_pointer(l1);
+    add_pointer(l2);
     end_dimension();
 }
 
@@ -852,8 +869,7 @@ void write_label(DraughtingCallout *d) {
     int note_p = stack_pop();
     begin_dimension(d, 210, true);
     add_pointer(note_p);
-    add_integer(leaders);
-    for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+    add_pointer_list(leaders);
     end_dimension();
 }
 
@@ -940,10 +956,8 @@ void write_general_symbol(GeneralSymbol *g) {
     begin_entity_header(228, &g->header);
     start_parameters();
     add_pointer(note_p);
-    add_integer(geometry);
-    for (int i = 0; i < geometry; ++i) add_pointer(stack_pop());
-    add_integer(leaders);
-    for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+    add_pointer_list(geometry);
+    add_pointer_list(leaders);
     end_entity();
     leave();
 }
@@ -990,7 +1004,8 @@ void write_sectioned_area(AnnotationFillAreaOccurrence *area) {
         area->header.colour = 7;
     }
     if (s.HACHURES) {
-        stack_push(-1);
+        element_error(area->header.entity_number, 0, REASON_FILTERED);
+        stack_push(0);
         return;
     }
     const AnnotationFillArea *fill = area->item && area->item->kind == kind::annotation_fill_area
@@ -1034,8 +1049,7 @@ void write_sectioned_area(AnnotationFillAreaOccurrence *area) {
     const RepeatFactor *next = hatching ? hatching->start_of_next_hatch_line : nullptr;
     add_real(next && next->first ? next->first->magnitude : 0.0);
     add_real(hatching ? hatching->hatch_line_angle : 0.0);
-    add_integer(boundaries > 0 ? boundaries - 1 : 0);
-    for (int i = 1; i < boundaries; ++i) add_pointer(stack_pop());
+    add_pointer_list(boundaries > 0 ? boundaries - 1 : 0);
     end_entity();
     if (profile_geometry()) profile_area_copy(writer().current, fill, boundaries, reference, next && next->first ? next->first->magnitude : 0.0,
                                               hatching ? hatching->hatch_line_angle : 0.0);

@@ -24,6 +24,9 @@ void write_plane(Plane *plane);
 void write_transformation_3d(const CartesianTransformationOperator3d *op);
 void write_transformation_2d(const CartesianTransformationOperator2d *op);
 void write_transformation_select(const TransformationSelect *select);
+// The same matrix with its rotation part times the placement's scale (a scale below 1e-8
+// counts as 1), for parents that carry no scale of their own.
+void write_scaled_transformation_select(const TransformationSelect *select);
 void write_point(CartesianPoint *point);
 void write_point_replica(PointReplica *replica);
 void write_line(Line *line);

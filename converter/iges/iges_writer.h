@@ -108,6 +108,8 @@ void flush_parameter_line();
 // Ends the parameter data, writes the directory entry, pushes its pointer on the index
 // stack and returns it.
 int end_entity();
+// The entity use flag of an entity of this type and form: 1 annotation, 2 definition, else 0.
+int iges_entity_use(int type, int form);
 // The two Directory Entry records of the current entity; returns its pointer.
 int write_directory_entry();
 // "%dH%s" of `text` into `destination` (cut to `size`, terminated).
