@@ -265,7 +265,7 @@ int end_entity() {
     IgesSections &s = iges_sections();
     if (!w) return 0;
     g_null_entity = false;
-    w->current.entity_use = iges_entity_use(w->current.type, w->current.form);
+    w->current.entity_use = w->annotation_copy ? 1 : iges_entity_use(w->current.type, w->current.form);
     if (s.length > 0) s.line[s.length - 1] = ';';
     else append(";", 1);
     flush_parameter_line();

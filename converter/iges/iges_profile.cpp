@@ -16,7 +16,6 @@
 namespace {
 
 const char *DEFAULT_STROKE_FONT = "/usr/share/hershey-fonts/futural.jhf";
-const int ENTITY_USE_ANNOTATION = 1;
 // Hatch lines of one area beyond this many are not drawn: an absurd spacing read from a file
 // must not fill the output.
 const long MAX_HATCH_LINES = 20000;
@@ -25,8 +24,8 @@ IgesWriter &writer() { return *iges_writer(); }
 
 // Begins a copy with the attributes of the drafting entity it stands beside. begin_entity
 // runs as for any entity (its label, blank and structure rules), then the copy takes the
-// drafting entity's resolved colour, font, weight, level and matrix as they are, and is
-// flagged as annotation; at depth 1 it is independent, deeper it belongs to its group.
+// drafting entity's resolved colour, font, weight, level and matrix as they are; at depth 1
+// it is independent, deeper it belongs to its group. (write_aside flags it as annotation.)
 void begin_copy(int type, int form, const IgesEntityAttributes &a) {
     begin_entity(type, a.transform, 0, form, a.line_font, 0, a.level, a.line_weight, 0, 0, 0, 0, nullptr, -1);
     IgesEntityAttributes &e = writer().current;
@@ -37,7 +36,6 @@ void begin_copy(int type, int form, const IgesEntityAttributes &a) {
     e.transform = a.transform;
     e.blank_status = a.blank_status;
     e.view = 0;
-    e.entity_use = ENTITY_USE_ANNOTATION;
     start_parameters();
 }
 
@@ -48,11 +46,13 @@ void write_aside(Write write) {
     IgesWriter &w = writer();
     const int depth = w.depth;
     w.depth = 1;
+    w.annotation_copy = 1;
     stack_open_frame();
     const int before = stack_count();
     write();
     if (stack_count() == before) stack_push(0);  // nothing written: close the frame all the same
     stack_pop();
+    w.annotation_copy = 0;
     w.depth = depth;
 }
 

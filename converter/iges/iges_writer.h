@@ -54,6 +54,9 @@ struct IgesWriter {
     std::size_t output_name_size;
     // -2 once a new output part could not be opened: the run stops writing.
     int failed;
+    // Set while the geometry profile writes its copies of annotations: they are flagged as
+    // annotation whatever their type.
+    int annotation_copy;
 };
 
 // ---- the context ----

@@ -66,7 +66,9 @@ TEST_F(ProfileConversion, OffWritesWhatTheConverterAlwaysWrote) {
 
 TEST_F(ProfileConversion, OnKeepsTheDraftingAndAddsGeometryOnTheSheet) {
     iges_checker::Result off = iges_checker::check_file(dir.file("off.igs"));
-    iges_checker::Result on = iges_checker::check_file(dir.file("on.igs"));
+    iges_checker::CheckOptions copies_allowed;
+    copies_allowed.annotation_geometry = true;
+    iges_checker::Result on = iges_checker::check_file(dir.file("on.igs"), copies_allowed);
     ASSERT_TRUE(off.ok()) << off.report();
     ASSERT_TRUE(on.ok()) << on.report();
     // The sectioned area is a drafting entity this reader does not transfer, profile or not.

@@ -221,7 +221,7 @@ std::string Result::report() const {
     return out;
 }
 
-Result check_text(const std::string &bytes) {
+Result check_text(const std::string &bytes, const CheckOptions &options) {
     Result result;
     File &f = result.file;
     auto error = [&](const std::string &text) { result.errors.push_back(text); };
@@ -387,7 +387,11 @@ Result check_text(const std::string &bytes) {
         if (e.structure > 0 || (e.structure < 0 && !points_to(-e.structure, {306})))
             error(at + ": structure " + std::to_string(e.structure) + " is not 0");
         int use = expected_entity_use(e.type, e.form);
-        if (e.entity_use != use)
+        // Plain geometry drawn as annotation (lines, arcs, paths and their groups) may say so,
+        // where the output is asked to hold such copies.
+        const bool annotation_geometry = options.annotation_geometry && use == 0 && e.entity_use == 1 &&
+                                         (e.type < 200 || e.type == 402);
+        if (e.entity_use != use && !annotation_geometry)
             error(at + ": entity use flag " + std::to_string(e.entity_use) + " of type " + std::to_string(e.type) +
                   " form " + std::to_string(e.form) + " instead of " + std::to_string(use));
         if (e.type == 126 && !e.parameters.empty()) check_126(e, at, result.errors);
@@ -414,7 +418,7 @@ Result check_text(const std::string &bytes) {
     return result;
 }
 
-Result check_file(const std::string &path) {
+Result check_file(const std::string &path, const CheckOptions &options) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Result r;
@@ -423,7 +427,7 @@ Result check_file(const std::string &path) {
     }
     std::ostringstream s;
     s << in.rdbuf();
-    return check_text(s.str());
+    return check_text(s.str(), options);
 }
 
 }  // namespace iges_checker

@@ -52,10 +52,15 @@ struct Result {
     std::string report() const;  // the errors, one a line
 };
 
+// What a file may hold beyond the default output's rules.
+struct CheckOptions {
+    // Lines, arcs, paths and their groups flagged as annotation (the geometry profile's copies).
+    bool annotation_geometry = false;
+};
 // Checks the bytes of a whole IGES file.
-Result check_text(const std::string &bytes);
+Result check_text(const std::string &bytes, const CheckOptions &options = CheckOptions{});
 // Checks a file on disk (an unreadable file is an error).
-Result check_file(const std::string &path);
+Result check_file(const std::string &path, const CheckOptions &options = CheckOptions{});
 // Splits the data of a section (already joined) into tokens at the delimiters, reading
 // Hollerith strings by their counts; a malformed string adds to `errors`.
 std::vector<std::string> split_parameters(const std::string &data, std::vector<std::string> &errors,
