@@ -13,6 +13,8 @@
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Multi_Browser.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
@@ -259,7 +261,11 @@ void refresh_state(Fl_Widget *w, UiControlState &c) {
             break;
         case UI_EDIT: {
             Fl_Input *in = static_cast<Fl_Input *>(w);
-            if (c.text != in->value()) in->value(c.text.c_str());
+            if (c.text != in->value()) {
+                in->value(c.text.c_str());
+                // A long path shows its end, the file name, rather than its start.
+                in->position(in->size());
+            }
             break;
         }
         case UI_LIST_BOX: {
@@ -406,6 +412,10 @@ void ui_gui_create(UiDialogState &d) {
     g->window->end();
     g->window->callback(window_callback);
     if (d.modal) g->window->set_modal();
+    if (r.style & UI_DIALOG_RESIZABLE) {
+        g->window->resizable(g->window);
+        g->window->size_range(r.width, r.height);
+    }
     if (Fl_Window *o = owner_window(d.owner))
         g->window->position(o->x() + (o->w() - r.width) / 2, o->y() + (o->h() - r.height) / 2);
     d.window = g;
@@ -464,6 +474,12 @@ int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, Ui
             return fl_choice("%s", "Cancel", "OK", nullptr, t.c_str()) == 1 ? UI_ANSWER_OK : UI_ANSWER_CANCEL;
         case UI_BUTTONS_YES_NO:
             return fl_choice("%s", "No", "Yes", nullptr, t.c_str()) == 1 ? UI_ANSWER_YES : UI_ANSWER_NO;
+        case UI_BUTTONS_OVERWRITE_RENAME_SKIP:
+            switch (fl_choice("%s", "Skip", "Overwrite", "Rename...", t.c_str())) {
+                case 1: return UI_ANSWER_OVERWRITE;
+                case 2: return UI_ANSWER_RENAME;
+                default: return UI_ANSWER_SKIP;
+            }
         default:
             if (icon == UI_ICON_ERROR || icon == UI_ICON_WARNING)
                 fl_alert("%s", t.c_str());
@@ -474,10 +490,7 @@ int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, Ui
 }
 
 bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path) {
-    // Every file matches "*.*" here, with or without a dot in its name.
-    std::string pattern = dialog.filter_pattern ? dialog.filter_pattern : "*";
-    if (pattern == "*.*") pattern = "*";
-    std::string filter = std::string(dialog.filter_name ? dialog.filter_name : "") + " (" + pattern + ")";
+    const std::string filter = ui_file_filter(dialog);
     std::string start = path.empty() ? std::string(".") : path;
     Fl_File_Chooser chooser(start.c_str(), filter.c_str(), save ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
                             dialog.title ? dialog.title : "");
@@ -498,6 +511,43 @@ bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, s
         if (fl_choice("%s", "No", "Yes", nullptr, q.c_str()) != 1) return false;
     }
     path = chosen;
+    return true;
+}
+
+// ---- text window ----
+
+namespace {
+
+// Owns its buffer; deletes itself when closed.
+class TextWindow : public Fl_Double_Window {
+public:
+    TextWindow(const char *title, const std::string &text) : Fl_Double_Window(720, 520) {
+        copy_label(title);
+        buffer_.text(text.c_str());
+        display_ = new Fl_Text_Display(0, 0, 720, 520);
+        display_->buffer(&buffer_);
+        display_->textfont(FL_COURIER);
+        display_->textsize(13);
+        end();
+        resizable(display_);
+        callback([](Fl_Widget *w, void *) {
+            w->hide();
+            Fl::delete_widget(w);
+        });
+    }
+    ~TextWindow() override { display_->buffer(nullptr); }
+
+private:
+    Fl_Text_Buffer buffer_;
+    Fl_Text_Display *display_;
+};
+
+}  // namespace
+
+bool ui_gui_show_text(UiHandle owner, const char *title, const std::string &text) {
+    TextWindow *w = new TextWindow(title, text);
+    if (Fl_Window *o = owner_window(owner)) w->position(o->x() + 30, o->y() + 30);
+    w->show();
     return true;
 }
 
@@ -525,7 +575,7 @@ void *ui_gui_progress_create(UiHandle owner, UiHandle handle) {
     auto *p = new GuiProgress{};
     p->handle = handle;
     p->window = new Fl_Double_Window(380, 270, "Catia to Iges 2D Translation");
-    const char *labels[2] = {"Inventaire :", "Writing view"};
+    const char *labels[2] = {"Inventory :", "Writing view"};
     for (int i = 0; i < 2; ++i) {
         Fl_Box *l = new Fl_Box(12, 10 + i * 52, 200, 18, labels[i]);
         l->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);

@@ -59,6 +59,8 @@ void ui_gui_pump();
 void ui_gui_click(UiHandle dialog, int id);
 int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon,
                        UiButtons buttons);
+// A window that shows a text; true once shown.
+bool ui_gui_show_text(UiHandle owner, const char *title, const std::string &text);
 bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path);
 // The converter's progress window.
 void *ui_gui_progress_create(UiHandle owner, UiHandle window);

@@ -55,14 +55,22 @@ TEST_F(ShellTest, FirstStartTakesTheDefaultsAndQuitWritesTheInputDirectory) {
               test_env::read_file(platform::profile_path("winvant.ini")));
 }
 
-TEST_F(ShellTest, IniValuesAreReadBackCutTo49Characters) {
-    const std::string name(60, 'n');
+TEST_F(ShellTest, IniValuesKeepWholePathsAndAFolderThatIsGoneStartsHere) {
+    ASSERT_EQ(0, mkdir("a-folder-whose-name-is-long-enough-to-pass-forty-nine-characters", 0755));
+    const std::string folder = here("a-folder-whose-name-is-long-enough-to-pass-forty-nine-characters") + "/";
+    const std::string name = folder + "settings-with-a-long-name.vnt";
     platform::profile_write("Application settings", "DefaultConfigName", name, "winvant.ini");
-    platform::profile_write("Application settings", "DefaultDirectory", "/tmp/", "winvant.ini");
+    platform::profile_write("Application settings", "DefaultDirectory", folder, "winvant.ini");
     read_profile();
-    EXPECT_EQ(name.substr(0, 49), launcher().settings_name);
-    EXPECT_EQ("/tmp/", launcher().input_dir);
-    EXPECT_EQ("/tmp/", launcher().output_dir);
+    EXPECT_EQ(name, launcher().settings_name);
+    EXPECT_EQ(folder, launcher().input_dir);
+    EXPECT_EQ(folder, launcher().output_dir);
+    write_profile();
+    EXPECT_EQ(name, platform::profile_read("Application settings", "DefaultConfigName", "", 4095, "winvant.ini"));
+
+    platform::profile_write("Application settings", "DefaultDirectory", here("gone") + "/", "winvant.ini");
+    read_profile();
+    EXPECT_EQ("./", launcher().input_dir);
 }
 
 TEST_F(ShellTest, BrowsersNavigateInputAndOutputTogetherOrOutputAlone) {
@@ -123,13 +131,16 @@ TEST_F(ShellTest, SelectingFilesSetsThePathsOfTheViewerButtons) {
 }
 
 TEST_F(ShellTest, OptionsCancelRestoresTheViewerAndOkTakesTheFlags) {
+    test_env::write_file("other-viewer", "#!/bin/sh\n");
+    ASSERT_EQ(0, chmod("other-viewer", 0755));
+    const std::string viewer = here("other-viewer");
     UiHandle w = start();
     const std::string first = launcher().viewer;
     ui_script_press(DLG_MAIN, IDC_OPTIONS);
     ui_script_press(DLG_OPTIONS, IDC_VIEWER_BROWSE);
     ui_script_set_check(DLG_OPTIONS, IDC_OVERWRITE, true);
     ui_script_press(DLG_OPTIONS, UI_ID_CANCEL);
-    ui_script_queue_file("/usr/bin/other-viewer");
+    ui_script_queue_file(viewer.c_str());
     ui_run_message_loop();
     EXPECT_EQ(first, launcher().viewer);
     EXPECT_FALSE(launcher().overwrite);
@@ -138,16 +149,30 @@ TEST_F(ShellTest, OptionsCancelRestoresTheViewerAndOkTakesTheFlags) {
     ui_script_press(DLG_OPTIONS, IDC_VIEWER_BROWSE);
     ui_script_set_check(DLG_OPTIONS, IDC_DEFAULT_NAME, true);
     ui_script_press(DLG_OPTIONS, UI_ID_OK);
-    ui_script_queue_file("/usr/bin/other-viewer");
+    ui_script_queue_file(viewer.c_str());
     ui_run_message_loop();
-    EXPECT_EQ("/usr/bin/other-viewer", launcher().viewer);
+    EXPECT_EQ(viewer, launcher().viewer);
     EXPECT_TRUE(launcher().default_name);
     EXPECT_FALSE(launcher().overwrite);
     auto files = ui_script_file_dialogs();
     ASSERT_EQ(2u, files.size());
     EXPECT_EQ("Select File Editor...", files[0].title);
     EXPECT_EQ(first, files[0].start);
+    // Programs have no extension here: the chooser shows every file.
+    EXPECT_EQ("Programs (*)", ui_file_filter({"", files[0].filter_name.c_str(), files[0].filter_pattern.c_str(), ""}));
     EXPECT_TRUE(ui_script_errors().empty());
+    EXPECT_TRUE(message_texts().empty());
+
+    // A file that is no program is not taken as the viewer.
+    test_env::write_file("notes.txt", "");
+    ui_script_press(DLG_MAIN, IDC_OPTIONS);
+    ui_script_press(DLG_OPTIONS, IDC_VIEWER_BROWSE);
+    ui_script_press(DLG_OPTIONS, UI_ID_OK);
+    ui_script_queue_file(here("notes.txt").c_str());
+    ui_run_message_loop();
+    EXPECT_EQ(viewer, launcher().viewer);
+    EXPECT_EQ(std::vector<std::string>{"Viewer: " + here("notes.txt") + " is not a program that can be started."},
+              message_texts());
     (void)w;
 }
 
@@ -159,15 +184,18 @@ TEST_F(ShellTest, SettingsBrowseTakesTheChosenFileAndCancelKeepsTheName) {
     ui_script_press(DLG_MAIN, IDC_SETTINGS_BROWSE);
     ui_run_message_loop();
     EXPECT_EQ("Config.vnt", ui_item_text(w, IDC_SETTINGS_FILE));
+    EXPECT_EQ(here("Config.vnt"), ui_script_file_dialogs()[0].start);  // where it would be read
     ui_script_press(DLG_MAIN, IDC_SETTINGS_BROWSE);
     ui_run_message_loop();
     EXPECT_EQ("/data/plans.vnt", ui_item_text(w, IDC_SETTINGS_FILE));
     EXPECT_EQ("/data/plans.vnt", launcher().settings_name);
     auto files = ui_script_file_dialogs();
     ASSERT_EQ(2u, files.size());
-    EXPECT_EQ("New file...", files[0].title);
-    EXPECT_EQ("Fichiers de configuration ( *.vnt )", files[0].filter_name);
+    EXPECT_EQ("Settings file...", files[0].title);
     EXPECT_EQ("vnt", files[0].default_extension);
+    // What the chooser filters with: the pattern the name announces.
+    EXPECT_EQ("Settings files (*.vnt)",
+              ui_file_filter({"", files[0].filter_name.c_str(), files[0].filter_pattern.c_str(), ""}));
 }
 
 TEST_F(ShellTest, ConfigurationWithoutNameLoadsNoModule) {
@@ -189,8 +217,9 @@ TEST_F(ShellTest, ConfigurationShowsTheNameTheModuleSavedUnder) {
     ui_script_press(DLG_MAIN, IDC_CONFIGURATION);
     ui_run_message_loop();
     EXPECT_TRUE(message_texts().empty());
-    EXPECT_EQ("saved.vnt", ui_item_text(w, IDC_SETTINGS_FILE));
-    EXPECT_EQ("saved.vnt", launcher().settings_name);
+    // Taken as a whole path: the module took the name relative to the launcher's directory.
+    EXPECT_EQ(here("saved.vnt"), ui_item_text(w, IDC_SETTINGS_FILE));
+    EXPECT_EQ(here("saved.vnt"), launcher().settings_name);
 }
 
 TEST_F(ShellTest, ConfigurationReportsAModuleWithoutTheExportOrWithoutItsFile) {
@@ -219,7 +248,7 @@ TEST_F(ShellTest, ConfigurationReportsAModuleWithoutTheExportOrWithoutItsFile) {
                   message_texts());
     else
         EXPECT_TRUE(message_texts().empty());
-    EXPECT_EQ("Config.vnt", launcher().settings_name);
+    EXPECT_EQ(here("Config.vnt"), launcher().settings_name);
 }
 
 }  // namespace
