@@ -85,7 +85,11 @@ std::vector<std::string> module_directories() {
     const std::string program = program_directory();
     if (!program.empty()) {
         dirs.push_back(program);
-        dirs.push_back(program + "../lib/planex/");
+        // Shown in messages: the plain folder, without "../" steps, when it is there.
+        const std::string installed = program + "../lib/planex";
+        char *real = realpath(installed.c_str(), nullptr);
+        dirs.push_back(with_slash(real ? real : installed));
+        std::free(real);
     }
     if (const char *extra = std::getenv(kModulePathVariable)) {
         const std::string list = extra;

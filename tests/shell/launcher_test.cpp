@@ -34,6 +34,63 @@ TEST_F(ShellTest, OnlyTheModulesPresentGiveTreatmentsAndTheFirstSortedOneIsTaken
     EXPECT_TRUE(ui_script_errors().empty());
 }
 
+// Where a module and the shipped settings are found, for a launcher started in another
+// directory: beside the program, in the installed layout, in $VANT_MODULE_PATH; the
+// working directory comes last.
+TEST_F(ShellTest, ModulesAndTheShippedSettingsAreFoundWhereverTheLauncherStarts) {
+    const std::string fake = std::string(PLANEX_BINARY_DIR) + "/shell_fake/planex.so";
+    const struct {
+        const char *layout;
+        const char *program;   // the program's folder
+        const char *module;    // where planex.so is
+        const char *settings;  // where Config.vnt is ("": none)
+        const char *variable;  // VANT_MODULE_PATH (null: unset)
+    } cases[] = {
+        {"beside the program", "build/bin", "build/bin", "build/bin", nullptr},
+        {"installed", "inst/bin", "inst/lib/planex", "inst/share/planex", nullptr},
+        {"module folder variable", "build/bin", "mods", "mods", "/no/such:mods2:MODS"},
+        {"working directory", "build/bin", "work", "", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout);
+        reset_launcher();
+        ui_script_reset();
+        test_env::TempDir layout;  // a fresh tree, and the current directory
+        for (const char *d : {"build", "build/bin", "inst", "inst/bin", "inst/lib", "inst/lib/planex", "inst/share",
+                              "inst/share/planex", "mods", "work"})
+            ASSERT_EQ(0, mkdir(d, 0755));
+        // Started from "work", which holds a module of its own in the last case only.
+        ASSERT_EQ(0, symlink(fake.c_str(), (std::string(c.module) + "/planex.so").c_str()));
+        if (*c.settings) test_env::write_file(std::string(c.settings) + "/Config.vnt", "");
+        if (c.variable) {
+            // Relative folders of the variable are read from the current directory.
+            ASSERT_EQ(0, symlink(layout.file("mods").c_str(), "work/MODS"));
+            setenv(platform::kModulePathVariable, c.variable, 1);
+        }
+        platform::set_program_directory(layout.file(c.program));
+        ASSERT_EQ(0, chdir("work"));
+        UiHandle w = start();
+        ASSERT_TRUE(launcher().current);
+        EXPECT_EQ("Catia 2D to Iges Converter", std::string(launcher().current->label));
+        EXPECT_EQ(std::string(c.variable ? "MODS" : std::string(c.module) == "work" ? "." : layout.file(c.module)) +
+                      "/planex.so",
+                  module_path_of(*launcher().current));
+        const std::string settings = *c.settings ? layout.file(std::string(c.settings) + "/Config.vnt") : "Config.vnt";
+        EXPECT_EQ(settings, ui_item_text(w, IDC_SETTINGS_FILE));
+        EXPECT_EQ(settings, launcher().settings_name);
+        unsetenv(platform::kModulePathVariable);
+        ASSERT_EQ(0, chdir(".."));
+    }
+}
+
+TEST_F(ShellTest, AModuleBesideTheProgramComesBeforeOneInTheWorkingDirectory) {
+    ASSERT_EQ(0, mkdir("prog", 0755));
+    test_env::write_file("prog/planex.so", "");
+    test_env::write_file("planex.so", "");
+    start();
+    EXPECT_EQ(here("prog/planex.so"), module_path_of(*launcher().current));
+}
+
 TEST_F(ShellTest, FirstStartTakesTheDefaultsAndQuitWritesTheInputDirectory) {
     ASSERT_EQ(0, mkdir("work", 0755));
     ASSERT_EQ(0, mkdir("work/out", 0755));
@@ -116,6 +173,48 @@ TEST(Directories, ADirectoryTextNeverPasses255Characters) {
     EXPECT_EQ(242u, dir.size());
     EXPECT_TRUE(navigate(dir, "e"));
     EXPECT_FALSE(navigate(dir, "[-Q-]"));  // no such drive
+}
+
+TEST_F(ShellTest, HiddenFilesAndFoldersAreNotListed) {
+    ASSERT_EQ(0, mkdir(".git", 0755));
+    test_env::write_file(".hidden.model", "");
+    test_env::write_file("plan.model", "");
+    UiHandle w = start();
+    ui_script_select(DLG_MAIN, IDC_EXTENSION, {"*"});
+    ui_run_message_loop();
+    EXPECT_EQ(std::vector<std::string>{"plan.model"}, items(w, IDC_INPUT_FILES));
+    EXPECT_EQ((std::vector<std::string>{".", "..", "[-C-]"}), items(w, IDC_INPUT_BROWSER));
+}
+
+TEST_F(ShellTest, TheViewerIsTheBuiltInWindowOrAProgramThatMustStart) {
+    test_env::write_file("plan-gi-2d.log", "log\n");
+    UiHandle w = start();
+    ui_list_add(w, IDC_RESULTS, "plan-gi-2d.igs");
+    ui_script_press(DLG_MAIN, IDC_MESSAGES);  // nothing selected yet
+    ui_script_select(DLG_MAIN, IDC_RESULTS, {"plan-gi-2d.igs"});
+    ui_script_press(DLG_MAIN, IDC_EDIT_OUTPUT);  // not written yet
+    ui_run_message_loop();
+    EXPECT_EQ((std::vector<std::string>{"Viewer: Select a file first.", "Viewer: ./plan-gi-2d.igs does not exist."}),
+              message_texts());
+
+    const struct {
+        const char *viewer;
+        std::vector<std::string> messages;
+        std::vector<std::string> text_windows;
+    } cases[] = {
+        {"", {}, {"./plan-gi-2d.log"}},
+        {"/no/such/viewer", {"Viewer: The viewer \"/no/such/viewer\" could not be started."}, {}},
+        {"true", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.viewer);
+        ui_script_reset();
+        launcher().viewer = c.viewer;
+        ui_script_press(DLG_MAIN, IDC_MESSAGES);
+        ui_run_message_loop();
+        EXPECT_EQ(c.messages, message_texts());
+        EXPECT_EQ(c.text_windows, ui_script_text_windows());
+    }
 }
 
 TEST_F(ShellTest, SelectingFilesSetsThePathsOfTheViewerButtons) {
