@@ -24,6 +24,7 @@
 #include <FL/x.H>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -409,11 +410,25 @@ void ui_gui_create(UiDialogState &d) {
         g->widgets.push_back(w);
     }
     group_radio_buttons(d, *g);
+    Fl_Box *grow = nullptr;
+    if (r.style & UI_DIALOG_RESIZABLE) {
+        // What grows with the window is the band of its list boxes: the rows above keep
+        // their height, the rows below move down, and every row widens.
+        int top = r.height, bottom = 0;
+        for (const UiControlState &c : d.controls)
+            if (c.resource->kind == UI_LIST_BOX) {
+                top = std::min(top, c.resource->y);
+                bottom = std::max(bottom, c.resource->y + c.resource->height);
+            }
+        if (bottom <= top) top = 0, bottom = r.height;
+        grow = new Fl_Box(0, top, r.width, bottom - top);
+        grow->box(FL_NO_BOX);
+    }
     g->window->end();
     g->window->callback(window_callback);
     if (d.modal) g->window->set_modal();
-    if (r.style & UI_DIALOG_RESIZABLE) {
-        g->window->resizable(g->window);
+    if (grow) {
+        g->window->resizable(grow);
         g->window->size_range(r.width, r.height);
     }
     if (Fl_Window *o = owner_window(d.owner))

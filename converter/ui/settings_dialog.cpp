@@ -110,10 +110,12 @@ bool has_comments(const std::string &name) {
     return found;
 }
 
-// Takes a name for saving: the name fits, and its folder is there.
+// Takes a name for saving. The user's configuration folder is made when a copy goes there
+// first; any other folder must exist.
 bool take_save_name(UiHandle dialog, SettingsDialog &c, const std::string &name) {
     if (name.empty() || name.size() > static_cast<std::size_t>(NAME_LIMIT)) return false;
-    if (!platform::make_parent_folders(name)) {
+    const std::string own = platform::user_config_dir();
+    if (name.compare(0, own.size(), own) == 0 && !platform::make_parent_folders(name)) {
         ui_message_box(dialog, ("The folder of " + name + " cannot be made.").c_str(), "Fatal...", UI_ICON_ERROR);
         return false;
     }
