@@ -176,6 +176,24 @@ TEST_F(ConvertTest, AbortStopsTheRunningModelAndTheFilesStillToCome) {
     EXPECT_TRUE(test_env::file_exists("plan-gi-2d.igs"));
 }
 
+// While a run pumps, the main window starts nothing new; Quit stops the run and ends the
+// program once the run is back.
+TEST_F(ConvertTest, DuringARunTheWindowStartsNothingAndQuitStopsTheRun) {
+    test_env::write_file("fake.cfg", "progress=1\n");
+    UiHandle w = window();
+    launcher().default_name = true;
+    convert({"plan.model"});
+    ui_script_press(DLG_MAIN, IDC_CONVERT);  // reaches the window during the run
+    ui_script_press(DLG_MAIN, IDC_QUIT);
+    ui_run_message_loop();
+    EXPECT_EQ("model=1 output=" + here("plan-gi-2d.igs") + " settings=" + here("Config.vnt") +
+                  "\ncancelled after stage 0 at 50\n",
+              calls());
+    EXPECT_FALSE(test_env::file_exists("plan-gi-2d.igs"));
+    EXPECT_FALSE(ui_dialog_alive(w));
+    EXPECT_EQ(0, ui_script_pending_actions());
+}
+
 TEST_F(ConvertTest, ARelativeSettingsNameIsReadWhereTheSettingsWereChosen) {
     ASSERT_EQ(0, mkdir("sets", 0755));
     test_env::write_file("sets/mine.vnt", "");
