@@ -205,6 +205,12 @@ void ui_progress_window_set(UiHandle window, int bar, int points) {
     show_progress_line(w, bar);
 }
 
+void ui_progress_window_set_title(UiHandle window, const char *text) {
+    auto it = progress_windows.find(window);
+    if (it == progress_windows.end()) return;
+    if (it->second.gui) ui_gui_progress_title(it->second.gui, text);
+}
+
 int ui_progress_window_points(UiHandle window, int bar) {
     auto it = progress_windows.find(window);
     if (it == progress_windows.end() || bar < 0 || bar > 1) return 0;

@@ -62,6 +62,8 @@ void ui_progress_window_command(UiHandle window, int command);
 void ui_progress_window_destroy(UiHandle window);
 // Adds a line to the progress window's list box (what was left out of the conversion).
 void ui_progress_window_list_add(UiHandle window, const char *text);
+// The line above the bars: what is being converted.
+void ui_progress_window_set_title(UiHandle window, const char *text);
 // Puts a bar at `points` (0 to 100), back or forth: a host that is told percentages.
 void ui_progress_window_set(UiHandle window, int bar, int points);
 // The points of a bar (0 for an unknown window).

@@ -394,6 +394,20 @@ void ui_gui_click(UiHandle dialog, int id) {
     }
 }
 
+bool ui_gui_edit_cursor(UiHandle dialog, int id, int &position, int &length) {
+    UiDialogState *d = ui_dialog_state(dialog);
+    if (!d || !d->window) return false;
+    GuiDialog *g = gui_of(*d);
+    for (size_t i = 0; i < d->controls.size(); ++i) {
+        if (d->controls[i].resource->id != id || d->controls[i].resource->kind != UI_EDIT) continue;
+        Fl_Input *in = static_cast<Fl_Input *>(g->widgets[i]);
+        position = in->position();
+        length = in->size();
+        return true;
+    }
+    return false;
+}
+
 void ui_gui_create(UiDialogState &d) {
     auto *g = new GuiDialog;
     g->handle = d.handle;
@@ -573,6 +587,7 @@ namespace {
 struct GuiProgress {
     UiHandle handle;
     Fl_Double_Window *window;
+    Fl_Box *title;
     Fl_Progress *bars[2];
     Fl_Hold_Browser *list;
     char percent[2][16];
@@ -589,22 +604,26 @@ void abort_pressed(Fl_Widget *, void *data) {
 void *ui_gui_progress_create(UiHandle owner, UiHandle handle) {
     auto *p = new GuiProgress{};
     p->handle = handle;
-    p->window = new Fl_Double_Window(380, 270, "Catia to Iges 2D Translation");
+    p->window = new Fl_Double_Window(380, 294, "Catia to Iges 2D Translation");
+    // What is being converted; the end of a long path, the file name, stays in sight.
+    p->title = new Fl_Box(12, 6, 356, 20);
+    p->title->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    p->title->labelsize(13);
     const char *labels[2] = {"Inventory :", "Writing view"};
     for (int i = 0; i < 2; ++i) {
-        Fl_Box *l = new Fl_Box(12, 10 + i * 52, 200, 18, labels[i]);
+        Fl_Box *l = new Fl_Box(12, 34 + i * 52, 200, 18, labels[i]);
         l->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
         l->labelsize(13);
-        p->bars[i] = new Fl_Progress(12, 30 + i * 52, 356, 20);
+        p->bars[i] = new Fl_Progress(12, 54 + i * 52, 356, 20);
         p->bars[i]->minimum(0);
         p->bars[i]->maximum(100);
         p->bars[i]->selection_color(fl_rgb_color(40, 110, 200));
         p->bars[i]->labelsize(12);
     }
-    p->list = new Fl_Hold_Browser(12, 118, 356, 104);
+    p->list = new Fl_Hold_Browser(12, 142, 356, 104);
     p->list->format_char(0);
     p->list->textsize(12);
-    Fl_Button *abort = new Fl_Button(150, 232, 80, 28, "Abort");
+    Fl_Button *abort = new Fl_Button(150, 256, 80, 28, "Abort");
     abort->callback(abort_pressed, p);
     p->window->end();
     p->window->callback(abort_pressed, p);
@@ -620,6 +639,12 @@ void ui_gui_progress_points(void *gui, int bar, int points) {
     p->bars[bar]->value(static_cast<float>(points));
     snprintf(p->percent[bar], sizeof p->percent[bar], "%d %%", points);
     p->bars[bar]->label(p->percent[bar]);
+}
+
+void ui_gui_progress_title(void *gui, const char *text) {
+    GuiProgress *p = static_cast<GuiProgress *>(gui);
+    p->title->copy_label(label_text(text ? text : "").c_str());
+    p->window->redraw();
 }
 
 void ui_gui_progress_list_add(void *gui, const char *text) {

@@ -57,6 +57,8 @@ int ui_gui_run_loop(bool &quit, int &code);
 void ui_gui_pump();
 // What a mouse click on a button, check box or radio button of a shown dialog does (tests).
 void ui_gui_click(UiHandle dialog, int id);
+// Where the cursor of a shown edit stands, and its text's length (tests); false for no edit.
+bool ui_gui_edit_cursor(UiHandle dialog, int id, int &position, int &length);
 int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon,
                        UiButtons buttons);
 // A window that shows a text; true once shown.
@@ -67,3 +69,4 @@ void *ui_gui_progress_create(UiHandle owner, UiHandle window);
 void ui_gui_progress_points(void *gui, int bar, int points);
 void ui_gui_progress_list_add(void *gui, const char *text);
 void ui_gui_progress_destroy(void *gui);
+void ui_gui_progress_title(void *gui, const char *text);

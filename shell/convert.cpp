@@ -330,6 +330,8 @@ int run_models(const Treatment &t, const RunnerCall &given, ModelNaming naming, 
             } else if (execute3) {
                 HostProgress progress;
                 progress.window = ui_progress_window_create(call.window, on_abort, nullptr);
+                const std::string title = call.input + "  (" + std::to_string(list[p]) + ")";
+                ui_progress_window_set_title(progress.window, title.c_str());
                 StageControl stages[5];
                 for (int s = 0; s < 5; ++s) {
                     stages[s] = {&progress, s};

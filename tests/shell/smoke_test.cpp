@@ -46,6 +46,15 @@ TEST(ShellWindows, MainWindowOpensNavigatesAndQuits) {
     ui_pump_messages();
     EXPECT_EQ("./sub/", ui_item_text(w, IDC_INPUT_DIR));
 
+    // A long path shows its end, the file name, in its field.
+    const std::string long_path = "/" + std::string(200, 'd') + "/settings.vnt";
+    ui_set_item_text(w, IDC_SETTINGS_FILE, long_path.c_str());
+    ui_pump_messages();
+    int position = -1, length = -1;
+    ASSERT_TRUE(ui_gui_edit_cursor(w, IDC_SETTINGS_FILE, position, length));
+    EXPECT_EQ(static_cast<int>(long_path.size()), length);
+    EXPECT_EQ(length, position);
+
     UiHandle progress = ui_progress_window_create(w, nullptr, nullptr);
     for (int i = 0; i < 30; ++i) ui_progress_window_command(progress, 400);
     ui_progress_window_list_add(progress, "Entity type 5  not process ");
