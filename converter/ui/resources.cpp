@@ -43,7 +43,7 @@ const UiControlResource save_settings_controls[] = {
 const UiControlResource progress_controls[] = {
     {IDC_PROGRESS_TITLE, UI_EDIT, "", 12, 10, 436, 24, RO},
     {-1, UI_BITMAP, "", 12, 42, 120, 60, 0},
-    {-1, UI_STATIC, "Inventaire :", 144, 42, 200, 20, 0},
+    {-1, UI_STATIC, "Inventory :", 144, 42, 200, 20, 0},
     {IDC_PROGRESS_INVENTORY, UI_PROGRESS_BAR, "", 144, 64, 240, 20, 0},
     {IDC_PROGRESS_INVENTORY_TEXT, UI_EDIT, "", 392, 62, 56, 24, RO},
     {-1, UI_STATIC, "Writing view", 144, 92, 200, 20, 0},

@@ -178,8 +178,8 @@ TEST_F(SettingsDialogTest, SaveUnderANewName) {
     auto files = ui_script_file_dialogs();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_TRUE(files[0].save);
-    EXPECT_EQ(files[0].title, "Nouveau fichier...");
-    EXPECT_EQ(files[0].filter_name, "Fichiers de configuration");
+    EXPECT_EQ(files[0].title, "New file...");
+    EXPECT_EQ(files[0].filter_name, "Settings files");
     EXPECT_EQ(files[0].filter_pattern, "*.vnt");
     EXPECT_EQ(files[0].default_extension, "vnt");
     EXPECT_EQ(files[0].start, "Config.vnt");
