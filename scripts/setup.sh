@@ -9,6 +9,8 @@ packages=(
   libocct-data-exchange-dev
   libfltk1.3-dev xvfb xauth
   clang libclang-rt-14-dev
+  hershey-fonts-data
+  slurm-wlm munge
 )
 
 missing=()
