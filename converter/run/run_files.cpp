@@ -25,6 +25,12 @@ void close_file(std::FILE *&f) {
     f = nullptr;
 }
 
+// Only what the run wrote itself goes: never a device, a pipe or a link the host was handed.
+void remove_if_regular(const char *name) {
+    struct stat st;
+    if (name[0] && lstat(name, &st) == 0 && S_ISREG(st.st_mode)) std::remove(name);
+}
+
 }  // namespace
 
 int open_run_files(RunState &r) {
@@ -76,7 +82,7 @@ int rename_first_part(RunState &r) {
 
 void remove_output_file(RunState &r) {
     close_file(r.output);
-    std::remove(r.output_name);
+    remove_if_regular(r.output_name);
 }
 
 void close_run_files(RunState &r) {
@@ -108,8 +114,4 @@ int check_run_files(RunState &r) {
     return write_failure() ? PLANEX_WRITE_FAILED : 0;
 }
 
-void remove_incomplete_output(const RunState &r) {
-    // Only what the run wrote itself: never a device or a link the host was handed.
-    struct stat st;
-    if (r.output_name[0] && lstat(r.output_name, &st) == 0 && S_ISREG(st.st_mode)) std::remove(r.output_name);
-}
+void remove_incomplete_output(const RunState &r) { remove_if_regular(r.output_name); }

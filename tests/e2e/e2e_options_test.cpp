@@ -1,7 +1,10 @@
 // Settings that change how placed groups are written, converted through the module's exports
 // with and without them, and a model that translates to nothing: each output read back by
 // the structure checker and Open CASCADE with its geometry where it must be.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +140,28 @@ TEST(OptionsConversion, NothingTranslatedLeavesNoFile) {
     EXPECT_FALSE(test_env::file_exists("fdir"));
     std::string log = test_env::read_file("STDERR.VNT");
     EXPECT_NE(log.find("aucune entite ecrite"), std::string::npos) << log;
+}
+
+// The same run writing to a pipe (as to a device the host was handed): the run leaves no
+// IGES file of its own, but the pipe is not the run's to remove.
+TEST(OptionsConversion, NothingTranslatedKeepsAnOutputThatIsNotARegularFile) {
+    test_env::TempDir dir;
+    Model m;
+    DraftingBuilder d(m);
+    d.other(1, 0, 9);
+    File f;
+    f.add(m);
+    f.write("empty.model");
+    write_settings_with("no_views.vnt", "VUE", "1");
+    ASSERT_EQ(mkfifo("out.igs", 0600), 0);
+    // A reader that never blocks, so that the run can open the pipe for writing.
+    const int reader = open("out.igs", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(e2e::convert("empty.model", "out.igs", "no_views.vnt"), PLANEX_CONVERTED);
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat("out.igs", &st), 0) << "the pipe was removed";
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
