@@ -123,6 +123,9 @@ int catia_read_at(long offset, void *buffer, long n);
 int find_entry(int number, DirectoryEntry **entry);
 // Hands a pool buffer to the data cursor, which releases it with the element.
 void cur_adopt(unsigned char *buffer, int size);
+// Empties the data cursor when it reads bytes in [from, from + bytes) that it does not own,
+// before those bytes go.
+void cur_forget_view(const unsigned char *from, long bytes);
 // Forgets pointers into a pool that is no longer there (without freeing them) and closes
 // the file.
 void catia_drop();

@@ -3,6 +3,7 @@
 #include "catia/catia_access.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "catia/container.h"
 #include "support/pool.h"
@@ -53,6 +54,14 @@ void cur_adopt(unsigned char *buffer, int size) {
 }
 
 void cur_drop() { g_cursor = Cursor{nullptr, 0, 0, 0, nullptr}; }
+
+void cur_forget_view(const unsigned char *from, long bytes) {
+    const unsigned char *d = g_cursor.data;
+    if (!from || !d || g_cursor.owned) return;
+    // Compared as addresses: the cursor may read any buffer.
+    auto at = reinterpret_cast<std::uintptr_t>(d), start = reinterpret_cast<std::uintptr_t>(from);
+    if (at >= start && at - start < static_cast<std::uintptr_t>(bytes)) g_cursor = Cursor{nullptr, 0, 0, 0, nullptr};
+}
 
 void cur_release() {
     pool_free(g_cursor.owned);

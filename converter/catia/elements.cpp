@@ -161,6 +161,17 @@ void copy_geometry(const Body &body, unsigned char *out, long limit) {
     });
 }
 
+// The one geometry block of a body that has a single one, else false.
+bool single_geometry_block(const Body &body, BlockView *found) {
+    int count = 0;
+    for_each_block(body, [&](const BlockView &b) {
+        if (!is_geometry(b)) return true;
+        *found = b;
+        return ++count < 2;
+    });
+    return count == 1;
+}
+
 bool find_block(const Body &body, int code, BlockView *found) {
     bool hit = false;
     for_each_block(body, [&](const BlockView &b) {
@@ -177,7 +188,10 @@ bool find_block(const Body &body, int code, BlockView *found) {
 void catia_load_bodies() { body_section(catia_model()); }
 
 void catia_release_bodies() {
-    if (section.bytes && section.generation == pool_generation()) pool_free(section.bytes);
+    const bool live = section.generation == pool_generation();
+    // The cursor may be reading a body where it lies.
+    if (live) cur_forget_view(section.bytes, section.length);
+    if (section.bytes && live) pool_free(section.bytes);
     section = BodySection{nullptr, nullptr, 0, 0, 0, false};
 }
 
@@ -330,6 +344,14 @@ int cur_load_geometry(int number, int *words) {
     int err = load_body(number, &body, CATIA_BODY_BAD, CATIA_BODY_MEMORY);
     if (err) return err;
     long bytes = geometry_bytes(body);
+    // A body in the section with one geometry block is read where it lies, with no buffer
+    // of its own; any other has its geometry gathered into a buffer the cursor releases.
+    BlockView one;
+    if (bytes && !body.owned && single_geometry_block(body, &one) && one.bytes == bytes) {
+        cur_set(one.data, static_cast<int>(bytes));
+        *words = static_cast<int>(bytes / 8);
+        return 0;
+    }
     unsigned char *data = bytes ? static_cast<unsigned char *>(pool_alloc(static_cast<std::size_t>(bytes))) : nullptr;
     if (bytes && !data) {
         release_body(&body);
@@ -353,15 +375,22 @@ int cur_load_block(int number, int code, int *words) {
         release_body(&body);
         return CATIA_BODY_NO_BLOCK;
     }
+    *words = static_cast<int>(b.bytes / 8);
+    // A block of the section is read where it lies; one of a body read on its own is copied
+    // into a buffer of the cursor's before that body goes.
+    if (!body.owned) {
+        cur_set(b.bytes ? b.data : nullptr, static_cast<int>(b.bytes));
+        return 0;
+    }
     unsigned char *data = b.bytes ? static_cast<unsigned char *>(pool_alloc(static_cast<std::size_t>(b.bytes))) : nullptr;
     if (b.bytes && !data) {
         release_body(&body);
+        *words = 0;
         return CATIA_BODY_MEMORY;
     }
     if (data) std::memcpy(data, b.data, static_cast<std::size_t>(b.bytes));
     release_body(&body);
     cur_adopt(data, static_cast<int>(b.bytes));
-    *words = static_cast<int>(b.bytes / 8);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // The model read into memory: rings, walks, element operations, model-wide values.
+#include <string>
 #include <vector>
 
+#include "catia/catia_model.h"
 #include "catia_fixture.h"
 
 namespace {
@@ -230,6 +232,42 @@ TEST_F(CatiaModelTest, NameBlocksAndGeometry) {
     EXPECT_EQ(elem_last_block(number(h), &last), 0);
     EXPECT_EQ(last, 5);
     EXPECT_EQ(elem_geometry_size(number(o), &words), CATIA_NO_MARKERS);
+}
+
+// A body of one geometry block is read where it lies in the model's body section: the
+// cursor stops at the end of the block, not of the section, and once the model's bodies go
+// the cursor reads nothing of them.
+TEST_F(CatiaModelTest, CursorOnABodyWhereItLies) {
+    cb::Model m;
+    cb::Element e;
+    e.type = 89;
+    e.blocks = {cb::name_block("ARC.7"), cb::Block{5, cb::Data().r64(1.5).r64(-2.5)}};
+    cb::Handle h = m.add(e);
+    cb::Element next;  // bytes right after the first body, that a reader must not reach
+    next.type = 89;
+    next.blocks = {cb::Block{5, cb::Data().r64(9.0).r64(9.0)}};
+    m.add(next);
+    ASSERT_EQ(read(m), 0);
+
+    int words;
+    ASSERT_EQ(cur_load_geometry(number(h), &words), 0);
+    EXPECT_EQ(words, 2);
+    EXPECT_EQ(cur_real64(), 1.5);
+    EXPECT_EQ(cur_real64(), -2.5);
+    EXPECT_EQ(cur_overrun(), 0);
+    EXPECT_EQ(cur_real64(), 0.0);
+    EXPECT_EQ(cur_overrun(), 1);
+
+    ASSERT_EQ(cur_load_block(number(h), 1, &words), 0);
+    ASSERT_GT(cur_size(), 5);
+    std::string name;
+    for (int i = 0; i < 5; ++i) name += static_cast<char>(cur_byte());
+    EXPECT_EQ(name, "ARC.7");
+
+    catia_release_directory();
+    EXPECT_EQ(cur_size(), 0);
+    EXPECT_EQ(cur_byte(), 0);
+    EXPECT_EQ(cur_overrun(), 1);
 }
 
 TEST(CatiaCursor, CloseFieldOverrunLeavesCursor) {
