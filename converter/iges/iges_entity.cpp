@@ -2,6 +2,7 @@
 // written on first use, views, subordinate switch, weights, labels and the site options),
 // the Parameter Data packing, the two Directory Entry records, and the colour helpers.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,6 +10,7 @@
 #include "iges/iges_sections.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
+#include "support/files.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 
@@ -117,9 +119,20 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
     if (hierarchy > 0) e.hierarchy = hierarchy;
     else e.hierarchy = (s.HIERARCHY == 1 && (type == 102 || type == 402)) ? 2 : 0;
     // 14. An unnamed record without identifier gets a blank label, not the previous one's.
-    if (name && name[0]) st_sprintf(e.label, "%.8s", name);
-    else if (identifier != -1) st_sprintf(e.label, "#%ld", identifier);
-    else e.label[0] = '\0';
+    if (name && name[0]) {
+        std::size_t n = strnlen(name, IGES_LABEL_SIZE - 1);
+        std::memcpy(e.label, name, n);
+        e.label[n] = '\0';
+    } else if (identifier != -1) {
+        // "#" and the identifier as a 32-bit integer, cut to the label's 8 characters.
+        char text[16] = "#";
+        int n = 1 + st_itoa(static_cast<int>(static_cast<std::uint32_t>(identifier)), text + 1);
+        if (n > IGES_LABEL_SIZE - 1) n = IGES_LABEL_SIZE - 1;
+        std::memcpy(e.label, text, static_cast<std::size_t>(n));
+        e.label[n] = '\0';
+    } else {
+        e.label[0] = '\0';
+    }
     // 15. A spacing note is kept as a blanked null entity.
     finite_entity_identifier(identifier);
     if (type == 212 && name && std::strcmp(name, "SPACETXT") == 0) {
@@ -152,9 +165,9 @@ void start_parameters() {
     s.first_parameter = s.parameter;
     finite_entity_begin();
     char type[16];
-    st_sprintf(type, "%d", iges_writer() ? iges_writer()->current.type : 0);
+    const int length = st_itoa(iges_writer() ? iges_writer()->current.type : 0, type);
     g_null_entity = false;
-    add_parameter(type);
+    add_parameter_text(type, length);
     // The Null entity has no parameters after its type: whatever its writer adds is dropped.
     g_null_entity = iges_writer() && iges_writer()->current.type == 0;
 }
@@ -178,10 +191,14 @@ void flush_parameter_line() {
 }
 
 void add_parameter(const char *text) {
-    IgesSections &s = iges_sections();
     if (g_null_entity) return;
     if (!text) text = "";
-    int length = static_cast<int>(std::strlen(text));
+    add_parameter_text(text, static_cast<int>(std::strlen(text)));
+}
+
+void add_parameter_text(const char *text, int length) {
+    IgesSections &s = iges_sections();
+    if (g_null_entity) return;
     int unit = length + 1;  // with its ","
     int prefix = iges_hollerith_prefix(text, length);
     finite_check_parameter(text, length, prefix);

@@ -1,6 +1,7 @@
 // Writers of the simplest geometry: planes (108), the three transformation matrix writers
 // (124), points (116), point replicas, lines (110) and circular arcs (100).
 #include <cmath>
+#include <cstdint>
 
 #include "geometry/curve_eval.h"
 #include "geometry/frame.h"
@@ -8,6 +9,7 @@
 #include "iges/iges_finite.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
+#include "support/files.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -23,14 +25,14 @@ enum { REAL_TEXT = 1024 };
 void add_real(double value) {
     finite_check_real(value);
     char text[REAL_TEXT];
-    st_sprintf(text, "%.10k", value);
-    add_parameter(text);
+    static_assert(REAL_TEXT > FORMAT_CONVERSION_LIMIT, "a real is written whole");
+    add_parameter_text(text, format_real(text, value));
 }
 
 void add_integer(long value) {
     char text[24];
-    st_sprintf(text, "%ld", value);
-    add_parameter(text);
+    // An integer parameter is a 32-bit value, as every integer the formatter writes.
+    add_parameter_text(text, st_itoa(static_cast<int>(static_cast<std::uint32_t>(value)), text));
 }
 
 int take_written_pointers(int count, int **kept) {
@@ -315,17 +317,19 @@ void write_circle(Circle *circle, TrimmingValue *start, TrimmingValue *end) {
     add_real(y1);
     for (const Limit &l : limits) {
         char text[2 * REAL_TEXT];
+        static_assert(REAL_TEXT > FORMAT_CONVERSION_LIMIT + 1, "two reals and a comma fit");
         if (!l.point) {
             add_real(x1 + circle->radius);
             add_real(y1);
         } else if (l.from_parameter) {
-            st_sprintf(text, "%.10k,%.10k", l.point->coordinates[0], l.point->coordinates[1]);
-            add_parameter(text);
+            // Both coordinates in one parameter, as the arc's end has always been written.
+            int n = format_real(text, l.point->coordinates[0]);
+            text[n++] = ',';
+            n += format_real(text + n, l.point->coordinates[1]);
+            add_parameter_text(text, n);
         } else {
-            st_sprintf(text, "%.10f", l.point->coordinates[0]);
-            add_parameter(text);
-            st_sprintf(text, "%.10f", l.point->coordinates[1]);
-            add_parameter(text);
+            add_parameter_text(text, format_fixed(text, l.point->coordinates[0], 10));
+            add_parameter_text(text, format_fixed(text, l.point->coordinates[1], 10));
         }
     }
     end_entity();

@@ -109,6 +109,8 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
 void start_parameters();
 // Appends one formatted parameter (its "," is added here).
 void add_parameter(const char *text);
+// The same, of a text whose length is known.
+void add_parameter_text(const char *text, int length);
 // Pads the parameter line to 64 columns and writes it as one Parameter record.
 void flush_parameter_line();
 // Ends the parameter data, writes the directory entry, pushes its pointer on the index

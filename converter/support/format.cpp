@@ -112,6 +112,33 @@ int convert_real(char *conv, std::size_t size, double value) {
 
 }  // namespace
 
+int format_real(char *out, double value) { return convert_real(out, FORMAT_CONVERSION_LIMIT + 1, value); }
+
+int format_fixed(char *out, double value, int decimals) {
+    const std::size_t size = FORMAT_CONVERSION_LIMIT + 1;
+    if (format_library_only()) {
+        // The library's text, as the formatter gives it.
+        FormatArg arg = format_arg(value);
+        char spec[16];
+        std::snprintf(spec, sizeof spec, "%%.%df", decimals);
+        return format_text(out, size, FORMAT_CONVERSION_LIMIT, spec, &arg, 1);
+    }
+    std::to_chars_result r{out, std::errc::value_too_large};
+    if (std::isfinite(value)) r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, decimals);
+    int n;
+    if (r.ec == std::errc()) {
+        n = static_cast<int>(r.ptr - out);
+    } else {
+        char spec[16];
+        std::snprintf(spec, sizeof spec, "%%.%df", decimals);
+        n = std::snprintf(out, size, spec, value);
+        if (n < 0) n = 0;
+        if (static_cast<std::size_t>(n) >= size) n = static_cast<int>(size - 1);
+    }
+    out[n] = '\0';
+    return n;
+}
+
 int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, const char *format,
                 const FormatArg *args, int count) {
     Out out{buffer, size, 0};

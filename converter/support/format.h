@@ -34,6 +34,17 @@ inline FormatArg format_arg(T v) {
 // against (same bytes).
 int format_library_only();
 
+// Characters of one conversion in st_sprintf (st_fprintf allows fewer).
+enum { FORMAT_CONVERSION_LIMIT = 1011 };
+
+// The "k" conversion of one real (fixed point with NB_DECIMALE decimals, trailing zeros
+// removed), written as st_sprintf writes it, into `out` of at least
+// FORMAT_CONVERSION_LIMIT + 1 bytes; returns its length.
+int format_real(char *out, double value);
+// "%.<decimals>f" of one real (decimals 0 to 999), written as st_sprintf writes it, into `out` of at least
+// FORMAT_CONVERSION_LIMIT + 1 bytes; returns its length.
+int format_fixed(char *out, double value, int decimals);
+
 // The formatter behind the fronts. `out`/`size` receive the text (always terminated, cut
 // when too long); returns its length.
 int format_text(char *out, std::size_t size, std::size_t conversion_limit, const char *format,
@@ -51,7 +62,7 @@ inline int st_fprintf(std::FILE *file, const char *format, A... a) {
 template <class... A>
 inline void st_sprintf_n(char *buffer, std::size_t size, const char *format, A... a) {
     FormatArg args[sizeof...(A) + 1] = {format_arg(a)...};
-    format_text(buffer, size, 1011, format, args, static_cast<int>(sizeof...(A)));
+    format_text(buffer, size, FORMAT_CONVERSION_LIMIT, format, args, static_cast<int>(sizeof...(A)));
 }
 // Into a character array: its size bounds the text.
 template <std::size_t N, class... A>

@@ -130,6 +130,29 @@ TEST_F(FormatTest, FastConversionsGiveTheLibrarysDigits) {
     }
 }
 
+// The writers of one real that the IGES parameters use give what st_sprintf gives, cut at
+// the same length when the text is longer than one conversion may be.
+TEST_F(FormatTest, OneRealWritersMatchTheFormatter) {
+    const double values[] = {0.0, -0.0, 2.5, -1e-12, 123.456, 1e15, 1e300, -1e300,
+                             std::numeric_limits<double>::denorm_min(), std::nan(""), -HUGE_VAL};
+    char text[FORMAT_CONVERSION_LIMIT + 1];
+    for (int n : {0, 3, 10, 999}) {
+        settings_->NB_DECIMALE = n;
+        char spec[16];
+        std::snprintf(spec, sizeof spec, "%%.%df", n);
+        for (double v : values) {
+            int length = format_real(text, v);
+            EXPECT_EQ(std::string(text), fmt("%.10k", v)) << n << " " << v;
+            EXPECT_EQ(static_cast<std::size_t>(length), std::strlen(text));
+            length = format_fixed(text, v, n);
+            EXPECT_EQ(std::string(text), fmt(spec, v)) << n << " " << v;
+            EXPECT_EQ(static_cast<std::size_t>(length), std::strlen(text));
+        }
+    }
+    // 301 digits and 999 decimals: cut to one conversion.
+    EXPECT_EQ(format_fixed(text, 1e300, 999), FORMAT_CONVERSION_LIMIT);
+}
+
 TEST_F(FormatTest, FileOutputAndLimits) {
     EXPECT_EQ(st_fprintf(nullptr, "%d", 1), -1);
     std::FILE *f = std::tmpfile();
