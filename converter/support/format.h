@@ -35,7 +35,7 @@ inline FormatArg format_arg(T v) {
 int format_library_only();
 
 // Characters of one conversion in st_sprintf (st_fprintf allows fewer).
-enum { FORMAT_CONVERSION_LIMIT = 1011 };
+constexpr int FORMAT_CONVERSION_LIMIT = 1011;
 
 // The "k" conversion of one real (fixed point with NB_DECIMALE decimals, trailing zeros
 // removed), written as st_sprintf writes it, into `out` of at least
