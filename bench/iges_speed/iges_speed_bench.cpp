@@ -240,7 +240,17 @@ std::vector<std::vector<Value>> values_of(const IgesFile &f) {
     all.reserve(f.entities.size());
     for (const Entity &e : f.entities) {
         std::vector<Value> v;
-        for (const std::string &p : e.params) {
+        // A View's rotation property group ("1,0,2,p,p", after its type, number, scale and
+        // six clipping pointers) is packed as one value, as the converter writes it.
+        std::vector<std::string> params = e.params;
+        const std::size_t VIEW_VALUES = 9;
+        if (e.de[0] == 410 && params.size() > VIEW_VALUES) {
+            std::string group = params[VIEW_VALUES];
+            for (std::size_t i = VIEW_VALUES + 1; i < params.size(); ++i) group += "," + params[i];
+            params.resize(VIEW_VALUES);
+            params.push_back(group);
+        }
+        for (const std::string &p : params) {
             if (!p.empty() && p.find('H') == std::string::npos && p.find('.') != std::string::npos) {
                 double d = std::strtod(p.c_str(), nullptr);
                 char text[400];
