@@ -108,7 +108,7 @@ std::map<std::string, int> untranslated_by_reason(const ConversionReport &report
 // True when the run found nothing to translate (its empty-output warning).
 bool found_no_drafting(const ConversionReport &report);
 // What the user is warned of, one sentence each: the elements lost for a reason other than
-// the settings (filtered, blanked), grouped by reason, then the run's warnings other than
+// the settings (filtered, blanked) or lying outside the drawings (not_drafting), grouped by reason, then the run's warnings other than
 // the empty output and the split (which the host reports in their own words).
 std::vector<std::string> warning_sentences(const ConversionReport &report);
 

@@ -56,8 +56,11 @@ int processed_count(const std::string &error_log) {
     return static_cast<int>(v);
 }
 
-// Reasons that the settings ask for: they are what the user chose, not a loss.
-bool chosen_reason(int reason) { return reason == REASON_FILTERED || reason == REASON_BLANKED; }
+// Reasons that are no loss: what the settings asked for, and what lies outside the 2D
+// drafting a conversion translates.
+bool chosen_reason(int reason) {
+    return reason == REASON_FILTERED || reason == REASON_BLANKED || reason == REASON_NOT_DRAFTING;
+}
 
 }  // namespace
 

@@ -55,7 +55,8 @@ enum planex_run_result {
  *
  * Reason codes: 1 filtered (a setting filters the element out), 2 blanked, 3 unsupported
  * (no decoder or writer), 4 data_short, 5 non_finite, 6 ring_broken, 7 ditto_budget,
- * 8 bad_data, 9 no_memory, 10 not_written, 11 self_ditto. Warning codes: 1 ring_broken,
+ * 8 bad_data, 9 no_memory, 10 not_written, 11 self_ditto, 12 not_drafting (an element
+ * outside every drawing: 3D geometry, axis systems). Warning codes: 1 ring_broken,
  * 2 split_parts, 3 empty_output (nothing to translate: the run leaves no output and
  * returns 0), 4 ditto_budget, 5 dropped, 6 other. New codes and record names may be added;
  * readers skip what they do not know. A host that does not read the file loses nothing. */

@@ -321,7 +321,7 @@ int translate_items() {
             st_sprintf(line, "Entity type %d  not process ", item->type);
             progress_list_line(line);
             count_untranslated();
-            element_dropped(item->element, item->type, REASON_UNSUPPORTED);
+            element_dropped(item->element, item->type, REASON_NOT_DRAFTING);
             continue;
         }
         if (s->DRAW != 0) {

@@ -79,7 +79,7 @@ TEST_F(ConversionReportTest, RecordsEachElementThatDidNotComeAcrossWithItsReason
     } expected[] = {
         {91, 1, "filtered\tfiltered out by a setting"},
         {77, 3, "unsupported\tunsupported element type"},
-        {1, 3, "unsupported\tunsupported element type"},
+        {1, 12, "not_drafting\tnot 2D drafting (outside every drawing)"},
         {1, 2, "blanked\tblanked (not shown in the drawing)"},
     };
     for (const auto &e : expected) {

@@ -528,7 +528,10 @@ void Batch::finish(Running &r, int status, bool killed) {
         } else {
             settle_outputs(r, report);
             if (j.status != Status::Failed) {
-                if (found_no_drafting(report) || j.outputs.empty()) {
+                // No entity written at all is no drafting too, whether or not the module
+                // said so and left its file.
+                bool nothing_written = report.complete && report.written.empty();
+                if (found_no_drafting(report) || nothing_written || j.outputs.empty()) {
                     for (const std::string &o : j.outputs) std::remove(o.c_str());
                     j.outputs.clear();
                     j.status = Status::NoDrafting;
