@@ -173,6 +173,17 @@ TEST_F(ConversionReportTest, AStopDuringTheWritingOfALargeDrawingEndsTheRunAtOnc
     EXPECT_LT(written, lines) << r;
     EXPECT_FALSE(file_exists("fdir"));
     for (planex_window c : controls) ui_text_control_destroy(c);
+
+    // The module's own progress window: its Abort button, pressed while the drawing is
+    // written (the inventory's hundred points and sixty of the drawing's), reaches the same
+    // checks.
+    ui_script_abort_progress_after(160);
+    EXPECT_EQ(execute_("big.model", "own.igs", settings.c_str(), 0, 1), PLANEX_CANCELLED);
+    const std::string own = read_file(PLANEX_CONVERSION_REPORT);
+    at = own.find("\nwritten\t110\t");
+    ASSERT_NE(at, std::string::npos) << own;
+    EXPECT_LT(std::atoi(own.c_str() + at + 13), lines) << own;
+    EXPECT_EQ(ui_script_progress_windows_open(), 0);
 }
 
 }  // namespace

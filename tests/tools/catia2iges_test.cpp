@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -421,6 +422,40 @@ TEST_F(HostCli, NeverHarmsTheUsersFiles) {
     ASSERT_EQ(first.status, 0) << first.err;
     Result again = run({"m.model", "--report", "r.json"});
     EXPECT_EQ(again.status, 0) << again.err;
+}
+
+// A disk that fills up while the report is written (a file-size limit on the host and its
+// workers) leaves the previous report as it was, and says so.
+TEST_F(HostCli, AFullDiskKeepsThePreviousReport) {
+    write_file("m.model", "models=3\nentities=110:1\n");
+    ASSERT_EQ(run({"m.model", "--report", "r.json"}).status, 0);
+    const std::string previous = read_file("r.json");
+    ASSERT_GT(previous.size(), 1000u);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int out = open("host.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("host.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<std::string> argv = command({"m.model", "--report", "r.json"});
+        std::vector<char *> a;
+        for (std::string &x : argv) a.push_back(x.data());
+        a.push_back(nullptr);
+        setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+        execv(a[0], a.data());
+        _exit(127);
+    }
+    Result r = finish(pid);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "cannot write r.json: File too large")) << r.err;
+    EXPECT_EQ(read_file("r.json"), previous);
+    for (const auto &e : fs::directory_iterator("."))
+        EXPECT_NE(e.path().filename().string().compare(0, 8, ".r.json."), 0) << e.path();
+    EXPECT_TRUE(worker_dirs_gone());
 }
 
 TEST_F(HostCli, NamesStayTextOnTheTerminalAndUtf8InTheReport) {
