@@ -142,6 +142,9 @@ static int finish(int result) {
 
 int run_conversion(const RunRequest &q) {
     RunState &r = state;
+    // A run that ends before its report is written must not leave an earlier run's report
+    // behind as if it were its own.
+    std::remove(PLANEX_CONVERSION_REPORT);
     // Step 1: how progress is shown and how the host cancels.
     r.progress_mode = q.progress_mode;
     for (int i = 0; i < RUN_PROGRESS_CONTROLS; ++i) r.progress_controls[i] = q.progress_controls[i];

@@ -405,6 +405,8 @@ TEST_F(HostCli, NeverHarmsTheUsersFiles) {
          "--report notes.json exists and is not a catia2iges report"},
         {"an output that is a device", {"m.model", "-o", "/dev/null"}, "", "the output /dev/null exists and is not a regular file"},
         {"a missing TMPDIR", {"m.model"}, "/nonexistent/tmp", "TMPDIR names /nonexistent/tmp, which is not a folder"},
+        {"an output over the settings file", {"m.model", "-o", "settings.vnt"}, "", "would overwrite the settings file"},
+        {"a report that is an output", {"m.model", "--report", "m-gi-2d.igs"}, "", "would be the output"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -414,6 +416,7 @@ TEST_F(HostCli, NeverHarmsTheUsersFiles) {
         EXPECT_TRUE(contains(r.err, c.message)) << r.err;
         EXPECT_EQ(read_file("m.model"), model);
         EXPECT_EQ(read_file("notes.json"), "{\"mine\": true}\n");
+        EXPECT_EQ(read_file("settings.vnt"), "[FAKE]\n");
         EXPECT_FALSE(file_exists("m-gi-2d.igs"));
     }
     EXPECT_TRUE(fs::exists("/dev/null") && fs::is_character_file("/dev/null"));

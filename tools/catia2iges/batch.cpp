@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -154,7 +155,7 @@ std::string open_failure(const std::string &diagnostics) {
     // The module says which file; the system says why, asked the same question again.
     int why = 0;
     if (reading) {
-        int fd = open(name.c_str(), O_RDONLY);
+        int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
         if (fd >= 0)
             close(fd);
         else
@@ -177,6 +178,11 @@ public:
           const std::string &temp_folder, std::vector<Job> *jobs)
         : self_(self), options_(o), module_(module), settings_(settings), temp_(temp_folder), jobs_(*jobs) {
         show_progress_ = !o.quiet && isatty(2) == 1;
+        // What no output may replace: the inputs and the settings file.
+        FileId id;
+        for (const Job &j : jobs_)
+            if (file_id(j.input_abs, &id)) protected_.push_back(id);
+        if (file_id(settings_, &id)) protected_.push_back(id);
     }
 
     bool run();
@@ -208,6 +214,7 @@ private:
     const Running *latest_ = nullptr;
     bool stopping_ = false;  // a stop signal came: no more jobs, running ones cancelled
     Clock::time_point stop_deadline_{};
+    std::vector<FileId> protected_;
 };
 
 void Batch::clear_progress() {
@@ -320,7 +327,7 @@ void Batch::print_result(const Job &j) {
 // The folders of one run: the worker's working directory and, inside the output's folder,
 // the folder the module writes into. False with the job failed and its reason.
 bool Batch::prepare(Job &job, std::string *workdir, std::string *staging) {
-    int fd = open(job.input_abs.c_str(), O_RDONLY);
+    int fd = open(job.input_abs.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         job.reason = "cannot open the input file " + job.input + ": " + system_reason(errno);
         return false;
@@ -474,13 +481,24 @@ void Batch::settle_outputs(Running &r, const ConversionReport &report) {
         struct stat st;
         if (lstat(s.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         std::string to = final_dir + file_part(s);
-        int e = move_into_place(s, to, options_.no_clobber);
-        if (e != 0) {
+        // A further part's name is known only now: it gets the checks the first had.
+        std::string refusal;
+        FileId id;
+        struct stat existing;
+        if (file_id(to, &id) && std::find(protected_.begin(), protected_.end(), id) != protected_.end())
+            refusal = "the output part " + to + " would overwrite an input or the settings file";
+        else if (stat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+            refusal = "the output part " + to + " exists and is not a regular file";
+        int e = refusal.empty() ? move_into_place(s, to, options_.no_clobber) : 0;
+        if (!refusal.empty() || e != 0) {
             for (const std::string &o : j.outputs) std::remove(o.c_str());
             j.outputs.clear();
             j.status = Status::Failed;
-            j.reason = e == EEXIST ? "the output " + to + " appeared meanwhile and is kept (-n)"
-                                   : "cannot put the output " + to + " in place: " + system_reason(e);
+            if (!refusal.empty())
+                j.reason = refusal;
+            else
+                j.reason = e == EEXIST ? "the output " + to + " exists and is kept (-n)"
+                                       : "cannot put the output " + to + " in place: " + system_reason(e);
             return;
         }
         j.outputs.push_back(to);

@@ -62,6 +62,41 @@ int worker_main(int argc, char **argv) {
     return run_worker(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), protocol);
 }
 
+// The settings file and the module are no output either, and the report is none of the
+// outputs and logs: by name or as the same file reached through a link.
+bool same_file(const std::string &a, const std::string &b) {
+    FileId x, y;
+    return a == b || (file_id(a, &x) && file_id(b, &y) && x == y);
+}
+
+bool check_other_files(const std::vector<Job> &jobs, const std::string &report, const std::string &settings,
+                       const std::string &module, std::string *error) {
+    std::vector<std::pair<std::string, std::string>> written;  // what, path
+    for (const Job &j : jobs)
+        if (j.error.empty()) {
+            written.push_back({"the output", j.output});
+            written.push_back({"the log", j.log});
+        }
+    const std::string report_path = report.empty() ? std::string() : absolute_path(report);
+    for (const auto &[what, path] : written) {
+        for (const auto &[name, kept] : {std::pair<const char *, std::string>{"the settings file", settings},
+                                         std::pair<const char *, std::string>{"the converter module", module}})
+            if (same_file(path, kept)) {
+                *error = what + " " + path + " would overwrite " + name + " " + kept;
+                return false;
+            }
+        if (!report_path.empty() && same_file(path, report_path)) {
+            *error = "the report " + report + " would be " + what + " " + path + "; give it a name of its own";
+            return false;
+        }
+    }
+    if (!report_path.empty() && (same_file(report_path, settings) || same_file(report_path, module))) {
+        *error = "the report " + report + " would overwrite the settings file or the converter module";
+        return false;
+    }
+    return true;
+}
+
 std::string utc_now() {
     std::time_t t = std::time(nullptr);
     struct tm tm;
@@ -185,6 +220,7 @@ int batch_main(int argc, char **argv) {
 
     std::vector<Job> jobs;
     if (!plan_jobs(o, inputs, listed, &jobs, &error)) return usage_error(error);
+    if (!check_other_files(jobs, o.report, settings, module, &error)) return usage_error(error);
     if (!o.output.empty() && (o.output.back() == '/' || fs::is_directory(o.output) || o.recursive)) {
         std::error_code ec;
         fs::create_directories(o.output, ec);
