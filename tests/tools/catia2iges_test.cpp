@@ -370,6 +370,18 @@ TEST_F(HostCli, FoldersAreConvertedWithTheirTreeUnderR) {
     EXPECT_TRUE(file_exists("out/a/b/deep-gi-2d.igs"));
     EXPECT_TRUE(file_exists("out/a/b/deep-gi-2d.log"));
     EXPECT_TRUE(contains(r.out, "2 of 2 models converted")) << r.out;
+
+    // A folder of the tree that cannot be made fails its models with the system's reason,
+    // and only them.
+    fs::remove_all("out");
+    fs::create_directories("out/a");
+    write_file("out/a/b", "a file where the folder should be\n");
+    Result blocked = run({"-r", "archive", "-o", "out/"});
+    EXPECT_EQ(blocked.status, 1) << blocked.out << blocked.err;
+    EXPECT_TRUE(contains(blocked.out, "FAILED          archive/a/b/deep.MODEL model 1 (MODEL1): cannot make the "
+                                      "output folder " + dir.file("out/a/b/") + ": ")) << blocked.out;
+    EXPECT_TRUE(contains(blocked.out, "ok              archive/top.model")) << blocked.out;
+    EXPECT_EQ(read_file("out/a/b"), "a file where the folder should be\n");
 }
 
 TEST_F(HostCli, NoClobberKeepsExistingOutputs) {
