@@ -120,6 +120,8 @@ void trace_phase(const char *) {}
 void end_run() {
     RunState &r = state;
     end_progress();
+    // Outside a run the writer answers to nobody (its tests write without a run).
+    iges_set_hooks(nullptr, nullptr);
     close_run_files(r);
     catia_end_run();
     iges_set_colour_table(nullptr);
