@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -54,6 +55,8 @@ TEST_F(ConversionReportTest, RecordsEachElementThatDidNotComeAcrossWithItsReason
     const double p[2] = {0, 0}, q[2] = {10, 0};
     d.line(1, p, q);
     d.line(1, p, q);
+    const double lost[2] = {std::nan(""), 0};
+    d.line(1, lost, q);   // a coordinate that is no number
     d.other(91, 0, 1);    // an old annotation: OLDENTITY2D=1 leaves it out
     d.other(77, 0, 1);    // a type without decoder, in the view
     d.other(1, 0, 9);     // a 3D point at top level: no drawing, not translated
@@ -69,7 +72,7 @@ TEST_F(ConversionReportTest, RecordsEachElementThatDidNotComeAcrossWithItsReason
     const std::string r = read_file(PLANEX_CONVERSION_REPORT);
     EXPECT_EQ(r.rfind("planex-conversion-report\t1\nversion\t" PLANEX_VERSION "\ninput\tplan.model\n"
                       "model\t1\tPART-1\nresult\t0\n", 0), 0u) << r;
-    EXPECT_TRUE(has(r, "\nread\t81\t2\n")) << r;
+    EXPECT_TRUE(has(r, "\nread\t81\t3\n")) << r;
     EXPECT_TRUE(has(r, "\nwritten\t110\t2\tLINE\n")) << r;
     EXPECT_TRUE(has(r, "\nwritten\t404\t1\tDRAWING\n")) << r;
     EXPECT_TRUE(has(r, "\npart\tplan.igs\n")) << r;
@@ -78,6 +81,7 @@ TEST_F(ConversionReportTest, RecordsEachElementThatDidNotComeAcrossWithItsReason
         const char *key;
     } expected[] = {
         {91, 1, "filtered\tfiltered out by a setting"},
+        {81, 5, "non_finite\tnon-finite value"},
         {77, 3, "unsupported\tunsupported element type"},
         {1, 12, "not_drafting\tnot 2D drafting (outside every drawing)"},
         {1, 2, "blanked\tblanked (not shown in the drawing)"},

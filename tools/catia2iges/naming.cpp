@@ -110,8 +110,10 @@ static bool looks_like_our_report(const std::string &file) {
     char head[512] = {0};
     in.read(head, sizeof head - 1);
     std::string text(head, static_cast<size_t>(in.gcount()));
+    // Reports of this version name their schema; the first ones began with their counts.
     return text.compare(0, 1, "{") == 0 &&
-           text.find(std::string("\"schema\": \"") + REPORT_SCHEMA) != std::string::npos;
+           (text.find(std::string("\"schema\": \"") + REPORT_SCHEMA) != std::string::npos ||
+            text.compare(0, 17, "{\n  \"converted\": ") == 0);
 }
 
 bool check_report_path(const std::string &report, const std::vector<InputFile> &inputs, std::string *error) {
