@@ -473,6 +473,34 @@ TEST_F(HostCli, AFullDiskKeepsThePreviousReport) {
     EXPECT_TRUE(worker_dirs_gone());
 }
 
+// A file the user may not read and a folder the user may not write: the system's reason, and
+// the other models go on. As root the host is run as an unprivileged user for this.
+TEST_F(HostCli, SaysTheSystemsReasonForFilesItMayNotUse) {
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions("tmp", fs::perms(0777));
+    write_file("secret.model", "entities=110:1\n");
+    fs::permissions("secret.model", fs::perms::none);
+    write_file("ok.model", "entities=110:1\n");
+    fs::create_directory("ro");
+    fs::permissions("ro", fs::perms(0555));
+    std::vector<std::string> prefix;
+    if (geteuid() == 0) prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    auto as_user = [&](const std::vector<std::string> &args) {
+        std::vector<std::string> argv = prefix;
+        std::vector<std::string> c = command(args);
+        argv.insert(argv.end(), c.begin(), c.end());
+        return finish(start(argv));
+    };
+    Result r = as_user({"secret.model", "ok.model", "-o", "ro/"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "FAILED          secret.model: cannot open the file: Permission denied")) << r.out;
+    EXPECT_TRUE(contains(r.out, "FAILED          ok.model model 1 (MODEL1): cannot write into the output folder " +
+                                    dir.file("ro") + "/: Permission denied")) << r.out;
+    EXPECT_TRUE(fs::is_empty("ro"));
+    EXPECT_TRUE(worker_dirs_gone());
+    fs::permissions("ro", fs::perms(0755));
+}
+
 TEST_F(HostCli, NamesStayTextOnTheTerminalAndUtf8InTheReport) {
     std::string name = "plan \xc3\xa9t\xc3\xa9\x1b[31m\x07";
     write_file(name + ".model", "names=R\xc3\xa9v\x1b]0;x\x07\nentities=110:1\n");

@@ -57,6 +57,7 @@ struct ModelInfo {
 // The result of listing the models of one file.
 struct FileModels {
     int err = 0;  // the error word of the listing (0: the list is good)
+    std::string why;  // the system's reason when the file cannot be opened
     std::vector<ModelInfo> models;
 };
 

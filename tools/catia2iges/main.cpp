@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -189,18 +190,39 @@ int batch_main(int argc, char **argv) {
         std::fprintf(stderr, "catia2iges: %s\n", terminal_text(error).c_str());
         return EXIT_SOME_FAILED;
     }
+    // The module's own lines while it lists (it writes some on standard output) must not
+    // mix with the results: they go to standard error with -v, else nowhere.
+    std::fflush(stdout);
+    int results_fd = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    int aside = o.verbose ? 2 : open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (results_fd >= 0 && aside >= 0) dup2(aside, 1);
     std::vector<FileModels> listed;
     for (const InputFile &in : inputs) {
         // A missing input fails as the module's scan would say: it cannot be opened.
+        FileModels fm;
         if (is_file(in.path)) {
-            listed.push_back(lister_list(lister, in.path));
+            fm = lister_list(lister, in.path);
         } else {
-            FileModels missing;
-            missing.err = -1;
-            listed.push_back(missing);
+            fm.err = -1;
         }
+        // The module says it cannot open the file; the system says why.
+        if (fm.err == -1) {
+            int fd = open(in.path.c_str(), O_RDONLY | O_NONBLOCK);
+            if (fd < 0)
+                fm.why = system_reason(errno);
+            else
+                close(fd);
+            if (fm.why.empty() && !is_file(in.path)) fm.why = "not a regular file";
+        }
+        listed.push_back(fm);
     }
     lister_close(lister);
+    std::fflush(stdout);
+    if (results_fd >= 0) {
+        dup2(results_fd, 1);
+        close(results_fd);
+    }
+    if (aside > 2) close(aside);
 
     if (o.list) {
         int status = EXIT_ALL_CONVERTED;
@@ -208,7 +230,8 @@ int batch_main(int argc, char **argv) {
             const FileModels &fm = listed[i];
             std::string name = terminal_text(inputs[i].path);
             if (fm.err != 0) {
-                std::printf("%s: %s\n", name.c_str(), listing_sentence(fm.err).c_str());
+                std::printf("%s: %s%s\n", name.c_str(), listing_sentence(fm.err).c_str(),
+                            fm.why.empty() ? "" : (": " + fm.why).c_str());
                 status = EXIT_SOME_FAILED;
                 continue;
             }

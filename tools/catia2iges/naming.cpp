@@ -165,7 +165,7 @@ bool plan_jobs(const Options &o, const std::vector<InputFile> &inputs, const std
 
         if (fm.err != 0) {
             Job j = base;
-            j.error = listing_sentence(fm.err);
+            j.error = listing_sentence(fm.err) + (fm.why.empty() ? "" : ": " + fm.why);
             jobs->push_back(j);
             continue;
         }
