@@ -295,11 +295,15 @@ void join_sections(std::FILE *output, std::FILE *dir, std::FILE *par) {
 
 // The next part's name: the current name less its last 6 characters (7 from the eleventh
 // part on), then "n", the part number and ".igs". A name too short to lose them keeps
-// what it has.
+// its folder.
 static void next_part_name(char *name, std::size_t size, int part) {
     std::size_t length = std::strlen(name);
     std::size_t cut = part > 10 ? 7 : 6;
     std::size_t keep = length > cut ? length - cut : 0;
+    // A short file name loses what it has, never the folder it is in.
+    const char *slash = std::strrchr(name, '/');
+    std::size_t folder = slash ? static_cast<std::size_t>(slash - name) + 1 : 0;
+    if (keep < folder) keep = folder;
     char stem[IGES_NAME_SIZE];
     if (keep >= sizeof stem) keep = sizeof stem - 1;
     std::memcpy(stem, name, keep);
