@@ -343,6 +343,19 @@ TEST_F(HostCli, WarningsAndFailuresGoToStandardErrorAndTheEndOfTheBatch) {
     EXPECT_FALSE(file_exists("bad-gi-2d.igs"));
 }
 
+// The module's own lines reach the terminal with -v only (and for a model that failed).
+TEST_F(HostCli, TheModulesOwnLinesWithVerboseOnly) {
+    write_file("m.model", "entities=110:1\nsay=model information\nprint=more information\n");
+    Result quiet = run({"m.model"});
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_FALSE(contains(quiet.err + quiet.out, "information")) << quiet.err;
+    Result verbose = run({"-v", "m.model"});
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_TRUE(contains(verbose.err, "        model information\n")) << verbose.err;
+    EXPECT_TRUE(contains(verbose.err, "more information")) << verbose.err;
+    EXPECT_FALSE(contains(verbose.out, "information")) << verbose.out;
+}
+
 TEST_F(HostCli, GivesEachModelOfAFileItsOwnOutput) {
     write_file("parts.model", "models=3\nnames=PART 1/A|B|C\nentities=110:1\n");
     Result r = run({"parts.model", "-o", "out/"});
