@@ -120,6 +120,9 @@ extern const char *const LOG_PARTS[3];  // "lect.rap", "ecrit.rap", "STDERR.VNT"
 // written whole or not at all, then deletes them. Returns the "Processed entities" count of
 // the error log, or -1. *error is empty, or says why the log could not be written.
 int assemble_log(const std::string &dir, const std::string &log, std::string *error);
+// True when the IGES file ends with its Terminate record: a file cut short (a full disk, a
+// run that died while writing) does not.
+bool iges_file_complete(const std::string &file);
 // Counts the entities of an IGES file by type from its directory section.
 std::map<int, int> count_iges_entities(const std::string &file);
 

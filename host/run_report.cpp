@@ -152,6 +152,22 @@ int assemble_log(const std::string &dir, const std::string &log, std::string *er
     return processed;
 }
 
+bool iges_file_complete(const std::string &file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    std::streamoff size = in.tellg();
+    const std::streamoff tail = size < 200 ? size : 200;
+    in.seekg(size - tail);
+    std::string text(static_cast<size_t>(tail), '\0');
+    in.read(&text[0], tail);
+    if (!in) return false;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    size_t start = text.rfind('\n');
+    std::string last = start == std::string::npos ? text : text.substr(start + 1);
+    if (!last.empty() && last.back() == '\r') last.pop_back();
+    return last.size() >= 73 && last[72] == 'T';
+}
+
 std::map<int, int> count_iges_entities(const std::string &file) {
     std::map<int, int> counts;
     std::ifstream in(file, std::ios::binary);

@@ -147,6 +147,13 @@ TEST(HostLog, CountsEntitiesFromTheDirectory) {
     write_file("o.igs", f);
     EXPECT_EQ(count_iges_entities("o.igs"), (std::map<int, int>{{110, 2}, {116, 1}}));
     EXPECT_TRUE(count_iges_entities("missing.igs").empty());
+    // A file is complete with its Terminate record, not when cut anywhere before it.
+    EXPECT_TRUE(iges_file_complete("o.igs"));
+    for (size_t cut : {f.size() - 1 - 81, f.size() - 40, size_t(0)}) {
+        write_file("cut.igs", f.substr(0, cut));
+        EXPECT_FALSE(iges_file_complete("cut.igs")) << cut;
+    }
+    EXPECT_FALSE(iges_file_complete("missing.igs"));
 }
 
 // A full disk (a file-size limit here) leaves the previous file as it was and no partial

@@ -155,7 +155,7 @@ struct Result {
 };
 
 class HostCli : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         fs::create_directory("tmp");
         write_file("settings.vnt", "[FAKE]\n");
@@ -452,35 +452,51 @@ TEST_F(HostCli, NeverHarmsTheUsersFiles) {
     EXPECT_EQ(again.status, 0) << again.err;
 }
 
-// A disk that fills up while the report is written (a file-size limit on the host and its
-// workers) leaves the previous report as it was, and says so.
-TEST_F(HostCli, AFullDiskKeepsThePreviousReport) {
-    write_file("m.model", "models=3\nentities=110:1\n");
-    ASSERT_EQ(run({"m.model", "--report", "r.json"}).status, 0);
-    const std::string previous = read_file("r.json");
-    ASSERT_GT(previous.size(), 1000u);
+// The host and its workers under a file-size limit: a disk that fills up.
+Result run_limited(HostCli &t, const std::vector<std::string> &args, rlim_t bytes) {
     pid_t pid = fork();
-    ASSERT_GE(pid, 0);
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = {1000, 1000};
+        struct rlimit limit = {bytes, bytes};
         setrlimit(RLIMIT_FSIZE, &limit);
         int out = open("host.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open("host.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<std::string> argv = command({"m.model", "--report", "r.json"});
+        std::vector<std::string> argv = t.command(args);
         std::vector<char *> a;
         for (std::string &x : argv) a.push_back(x.data());
         a.push_back(nullptr);
-        setenv("TMPDIR", dir.file("tmp").c_str(), 1);
+        setenv("TMPDIR", t.dir.file("tmp").c_str(), 1);
         execv(a[0], a.data());
         _exit(127);
     }
-    Result r = finish(pid);
+    return t.finish(pid);
+}
+
+// A full disk never costs the previous file and never passes for a conversion.
+TEST_F(HostCli, AFullDiskLeavesNoBrokenFileAndKeepsThePreviousOnes) {
+    // The report: three models make it larger than the limit, their files are not.
+    write_file("m.model", "models=3\nentities=110:1\n");
+    ASSERT_EQ(run({"m.model", "--report", "r.json"}).status, 0);
+    const std::string previous = read_file("r.json");
+    ASSERT_GT(previous.size(), 1000u);
+    Result r = run_limited(*this, {"m.model", "--report", "r.json"}, 1000);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.err, "cannot write r.json: File too large")) << r.err;
     EXPECT_EQ(read_file("r.json"), previous);
+
+    // The output: the module writes it unchecked and says 0; the file has no Terminate
+    // record, so the model failed, and the older output stays.
+    fs::create_directory("out");
+    write_file("out/big-gi-2d.igs", "older\n");
+    write_file("big.model", "entities=110:200\n");
+    r = run_limited(*this, {"big.model", "-o", "out/"}, 20000);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.out, "FAILED          big.model model 1 (MODEL1): the output " +
+                                    dir.file("out/big-gi-2d.igs") + " was cut short")) << r.out;
+    EXPECT_EQ(read_file("out/big-gi-2d.igs"), "older\n");
+    EXPECT_TRUE(no_staging_in("out"));
     for (const auto &e : fs::directory_iterator("."))
         EXPECT_NE(e.path().filename().string().compare(0, 8, ".r.json."), 0) << e.path();
     EXPECT_TRUE(worker_dirs_gone());
@@ -504,13 +520,22 @@ TEST_F(HostCli, SaysTheSystemsReasonForFilesItMayNotUse) {
         argv.insert(argv.end(), c.begin(), c.end());
         return finish(start(argv));
     };
-    Result r = as_user({"secret.model", "ok.model", "-o", "ro/"});
+    fs::create_directory("rep");
+    fs::permissions("rep", fs::perms(0777));
+    Result r = as_user({"secret.model", "ok.model", "-o", "ro/", "--report", "rep/r.json"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.out, "FAILED          secret.model: cannot open the file: Permission denied")) << r.out;
     EXPECT_TRUE(contains(r.out, "FAILED          ok.model model 1 (MODEL1): cannot write into the output folder " +
                                     dir.file("ro") + "/: Permission denied")) << r.out;
     EXPECT_TRUE(fs::is_empty("ro"));
     EXPECT_TRUE(worker_dirs_gone());
+    const std::string report = read_file("rep/r.json");
+    EXPECT_TRUE(contains(report, "\"input\": \"secret.model\", \"model\": null, \"name\": \"\", \"status\": \"failed\", "
+                                 "\"reason\": \"cannot open the file: Permission denied\", \"result\": null, \"outputs\": []"))
+        << report;
+    EXPECT_TRUE(contains(report, "\"status\": \"failed\", \"reason\": \"cannot write into the output folder " +
+                                     dir.file("ro") + "/: Permission denied\", \"result\": null, \"outputs\": [], "
+                                     "\"log\": null")) << report;
     fs::permissions("ro", fs::perms(0755));
 }
 

@@ -489,6 +489,8 @@ void Batch::settle_outputs(Running &r, const ConversionReport &report) {
             refusal = "the output part " + to + " would overwrite an input or the settings file";
         else if (stat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
             refusal = "the output part " + to + " exists and is not a regular file";
+        else if (!iges_file_complete(s))
+            refusal = "the output " + to + " was cut short (no Terminate record): is the disk full?";
         int e = refusal.empty() ? move_into_place(s, to, options_.no_clobber) : 0;
         if (!refusal.empty() || e != 0) {
             for (const std::string &o : j.outputs) std::remove(o.c_str());
