@@ -149,6 +149,14 @@ bool file_id(const std::string &path, FileId *id);
 // unlinked (a link's target is never touched), directories emptied and removed.
 void remove_own_directory(const std::string &dir);
 
+// ---- settings ----
+
+// `text` (a settings file) with `key` set to `value` for the converter's reader: the line
+// KEY=VALUE added as the last key line of the first section `section` ("[NAME]"), or, when
+// the file has no such section, the section appended with that line. Nothing else changes.
+std::string with_setting(const std::string &text, const std::string &section, const std::string &key,
+                         const std::string &value);
+
 // ---- text ----
 
 // A JSON string body: UTF-8 as the file system gave it; each byte that is not part of a

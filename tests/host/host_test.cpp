@@ -21,6 +21,31 @@ using test_env::write_file;
 
 namespace {
 
+// The key goes where the converter's reader takes it: the last key line of the first
+// section of that name, or a new section at the end.
+TEST(HostSettings, KeySetAsTheLastLineOfTheFirstSection) {
+    const std::string S = "[PROFIL RECEPTEUR]";
+    const struct {
+        const char *what;
+        std::string in, out;
+    } cases[] = {
+        {"the key there: a later line wins", "[A]\nX=1\n[PROFIL RECEPTEUR]\nGEOMETRIE=0\nPOLICE_TRAITS=f\n[B]\nY=2\n",
+         "[A]\nX=1\n[PROFIL RECEPTEUR]\nGEOMETRIE=0\nPOLICE_TRAITS=f\nGEOMETRIE=1\n[B]\nY=2\n"},
+        {"comments, blank and short lines after the last key stay after it",
+         "[PROFIL RECEPTEUR]   # the receiver\nGEOMETRIE=0   # off\n\n# a comment\n;x\na\n[B]\n",
+         "[PROFIL RECEPTEUR]   # the receiver\nGEOMETRIE=0   # off\nGEOMETRIE=1\n\n# a comment\n;x\na\n[B]\n"},
+        {"only the first section of the name", "[PROFIL RECEPTEUR]\nA=1\n[PROFIL RECEPTEUR]\nGEOMETRIE=0\n",
+         "[PROFIL RECEPTEUR]\nA=1\nGEOMETRIE=1\n[PROFIL RECEPTEUR]\nGEOMETRIE=0\n"},
+        {"a header in a comment is none", "# [PROFIL RECEPTEUR]\n[A]\n", "# [PROFIL RECEPTEUR]\n[A]\n" + S + "\nGEOMETRIE=1\n"},
+        {"an empty section at the end, no final line end", "[A]\n[PROFIL RECEPTEUR]", "[A]\n[PROFIL RECEPTEUR]\nGEOMETRIE=1\n"},
+        {"no section, no final line end", "[A]\nX=1", "[A]\nX=1\n" + S + "\nGEOMETRIE=1\n"},
+        {"an empty file", "", S + "\nGEOMETRIE=1\n"},
+        {"CR LF lines keep theirs", "[PROFIL RECEPTEUR]\r\nGEOMETRIE=0\r\n[B]\r\n",
+         "[PROFIL RECEPTEUR]\r\nGEOMETRIE=0\r\nGEOMETRIE=1\r\n[B]\r\n"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(with_setting(c.in, S, "GEOMETRIE", "1"), c.out) << c.what;
+}
+
 TEST(HostText, JsonKeepsUtf8AndEscapesTheRest) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain", "plain"},

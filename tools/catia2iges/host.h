@@ -40,6 +40,7 @@ struct Options {
     bool strict = false;      // --strict: a warning fails the model
     bool help = false;
     bool version = false;
+    std::string profile;      // --profile: "geometry", or "" for the settings as they are
     // Spreading a batch over many tasks (cluster.h).
     std::string inputs_from;  // --inputs-from: a list file, one path a line ("-": stdin)
     int shard_index = 0;      // --shard K/N: K (1..N); 0: no shard, the whole list
@@ -153,6 +154,7 @@ bool run_batch(const std::string &self, const Options &options, const std::strin
 
 struct BatchInfo {
     std::string settings;
+    std::string profile;  // --profile, "" when none
     std::string started, ended;  // ISO 8601, UTC
 };
 // The JSON text of the report.

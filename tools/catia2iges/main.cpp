@@ -10,6 +10,8 @@
 #include <ctime>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "cluster.h"
 #include "host.h"
@@ -83,6 +85,37 @@ bool check_other_files(const std::vector<Job> &jobs, const std::string &report, 
         return false;
     }
     return true;
+}
+
+// --profile geometry: a copy of the settings file with the receiver profile's key set, in a
+// folder of its own under the temporary folder; removed when the batch is done.
+struct ProfileCopy {
+    std::string folder, file;
+    ~ProfileCopy() {
+        if (!folder.empty()) remove_own_directory(folder);
+    }
+};
+
+bool make_profile_copy(const std::string &temp, const std::string &settings, ProfileCopy *copy, std::string *error) {
+    std::ifstream in(settings, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in || in.bad()) {
+        *error = "cannot read the settings file " + settings + ": " + system_reason(errno);
+        return false;
+    }
+    std::string folder = temp + "/catia2iges-profile-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        *error = "cannot make a folder in " + temp + ": " + system_reason(errno);
+        return false;
+    }
+    copy->folder = folder;
+    copy->file = folder + "/" + file_part(settings);
+    if (copy->file.size() > MAX_NAME) {
+        *error = "the settings copy " + copy->file + " has a path too long for the converter (TMPDIR)";
+        return false;
+    }
+    return write_file_atomic(copy->file, with_setting(text.str(), "[PROFIL RECEPTEUR]", "GEOMETRIE", "1"), error);
 }
 
 std::string utc_now() {
@@ -183,6 +216,7 @@ int batch_main(int argc, char **argv) {
         if (!temporary_folder(&temp, &error)) return usage_error(error);
     }
     info.settings = settings;
+    info.profile = o.profile;
     ModelLister *lister = lister_open(module, &error);
     if (!lister) {
         std::fprintf(stderr, "catia2iges: %s\n", terminal_text(error).c_str());
@@ -250,7 +284,12 @@ int batch_main(int argc, char **argv) {
 
     EarlierResults earlier;
     if (o.resume) take_earlier_results(o.report, &jobs, &earlier, o.strict);
-    bool finished = run_batch(self, o, module, settings, temp, &jobs);
+    ProfileCopy profile;
+    if (!o.profile.empty() && !make_profile_copy(temp, settings, &profile, &error)) {
+        std::fprintf(stderr, "catia2iges: --profile %s: %s\n", o.profile.c_str(), terminal_text(error).c_str());
+        return EXIT_SOME_FAILED;
+    }
+    bool finished = run_batch(self, o, module, profile.file.empty() ? settings : profile.file, temp, &jobs);
     put_back_earlier_results(&jobs, &earlier);
     print_summary(jobs, finished);
 

@@ -95,7 +95,10 @@ int merge_reports(const std::string &output, const std::vector<std::string> &sha
     auto or_empty = [](const std::string &v) { return v.empty() ? std::string("\"\"") : v; };
     std::string out = "{\n  \"schema\": " + quoted(REPORT_SCHEMA) + ",\n  \"tool\": \"catia2iges\",\n  \"version\": " +
                       or_empty(member_string(first, "version")) + ",\n  \"settings\": " +
-                      or_empty(member_string(first, "settings")) + ",\n  \"started\": " + or_empty(started) +
+                      or_empty(member_string(first, "settings")) +
+                      (member_string(first, "profile").empty() ? std::string()
+                                                               : ",\n  \"profile\": " + member_string(first, "profile")) +
+                      ",\n  \"started\": " + or_empty(started) +
                       ",\n  \"ended\": " + or_empty(ended) + ",\n  \"merged\": " + std::to_string(shards.size()) +
                       ",\n  \"counts\": {";
     bool first_count = true;

@@ -46,6 +46,15 @@ const OptionRow OPTIONS[] = {
     {"-o", "--output", true, [](Options &o, const std::string &v, std::string *) { o.output = v; return true; }},
     {"-c", "--config", true, [](Options &o, const std::string &v, std::string *) { o.settings = v; return true; }},
     {nullptr, "--module", true, [](Options &o, const std::string &v, std::string *) { o.module = v; return true; }},
+    {nullptr, "--profile", true,
+     [](Options &o, const std::string &v, std::string *error) {
+         if (v != "geometry") {
+             *error = "--profile knows one receiver profile, 'geometry', not '" + v + "'";
+             return false;
+         }
+         o.profile = v;
+         return true;
+     }},
     {nullptr, "--report", true, [](Options &o, const std::string &v, std::string *) { o.report = v; return true; }},
     {nullptr, "--model", true,
      [](Options &o, const std::string &v, std::string *error) {
@@ -192,6 +201,11 @@ std::string help_text() {
         "  --report FILE    write a JSON report (see below); FILE must be new or a\n"
         "                   report written by catia2iges\n"
         "  --strict         a model converted with warnings counts as failed\n"
+        "  --profile geometry\n"
+        "                   output for receivers that show only geometry: converts with\n"
+        "                   a copy of the settings file in which GEOMETRIE=1 is set in\n"
+        "                   [PROFIL RECEPTEUR] (views on the sheet, annotations and\n"
+        "                   hatching also as plain geometry, texts as strokes)\n"
         "  --module FILE    the converter module to load (default: planex.so beside\n"
         "                   this program, else in ../lib/planex/)\n"
         "  --inputs-from FILE  convert the files listed in FILE too, one path a line\n"
@@ -246,6 +260,7 @@ std::string help_text() {
         "  catia2iges --list parts.model    shows the models of parts.model\n"
         "  catia2iges -j 8 -o out/ --report r.json drawings/*.model\n"
         "  catia2iges -r -o out/ archive/   mirrors archive/ under out/\n"
+        "  catia2iges --profile geometry -o out/ plan.model\n"
         "  catia2iges --inputs-from all.txt --shard 3/16 --resume --report r3.json -o out/\n"
         "  catia2iges --merge-reports all.json r*.json\n";
 }

@@ -30,6 +30,7 @@ std::string report_json(const BatchInfo &info, const std::vector<Job> &jobs) {
 
     std::string out = "{\n  \"schema\": " + quoted(REPORT_SCHEMA) + ",\n  \"tool\": \"catia2iges\",\n  \"version\": " +
                       quoted(PLANEX_VERSION) + ",\n  \"settings\": " + quoted(info.settings) +
+                      (info.profile.empty() ? std::string() : ",\n  \"profile\": " + quoted(info.profile)) +
                       ",\n  \"started\": " + quoted(info.started) + ",\n  \"ended\": " + quoted(info.ended) +
                       ",\n  \"counts\": {";
     bool first = true;
