@@ -140,7 +140,8 @@ TEST_F(ConvertTest, AFailedModelLosesItsOutputKeepsItsLogAndNamesFileAndReasonWh
     EXPECT_FALSE(test_env::file_exists("A.igs"));
     EXPECT_TRUE(test_env::file_exists("B.igs"));
     ASSERT_EQ(1u, ui_script_messages().size());
-    EXPECT_EQ("Error running Catia -> Iges\nFile: " + here("plan.model") + " (model 1)\nLog: " + here("A.log"),
+    EXPECT_EQ("Error running Catia -> Iges\nThe model could not be read (damaged data, or no such model in the file).\nFile: " +
+                  here("plan.model") + " (model 1)\nLog: " + here("A.log"),
               ui_script_messages()[0].text);
     EXPECT_EQ("reading report\nwriting report\nerror log\n", test_env::read_file("A.log"));
     EXPECT_EQ(std::vector<std::string>{"B.igs"}, items(w, IDC_RESULTS));
