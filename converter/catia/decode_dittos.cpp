@@ -25,8 +25,6 @@ namespace {
 const double HALF_PI = 1.570796326794895;
 const double THREE_HALF_PI = 4.712388980384690;
 const double ANGLE_TOLERANCE = 1e-8;
-// The geometry the detail's first element must hold (six reals, read and not used).
-const int DETAIL_WORDS = 6;
 const int SET_MARKER_SUBTYPE = 128;
 // Dittos inside dittos are decoded to this depth; a ditto whose detail is already being
 // decoded would never end, and one nested deeper is taken for such a loop.
@@ -159,9 +157,7 @@ int find_detail_set(int element, int *marker) {
         if (e->type <= 110) break;
         cur = e->next;
     }
-    int words = 0;
-    if (int err = elem_geometry_size(cur, &words)) return err;
-    if (words < DETAIL_WORDS) return CATIA_GEOMETRY_SHORT;
+    // The first element's geometry is not read: any size will do.
 
     const int n = elem_link_count(detail);
     if (n <= 0) return CATIA_NO_SET_MARKER;

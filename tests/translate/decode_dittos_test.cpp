@@ -225,8 +225,6 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
     into(good, point_element(0, 1, 1, r()));
     const Detail no_marker = b.detail(6, false);
     into(no_marker, point_element(0, 1, 1, r()));
-    const Detail short_first = b.detail(5);
-    into(short_first, point_element(0, 1, 1, r()));
     const Handle short_placement = b.ditto(1, good, DittoPlacement{0, 0, 0, 1});
     m.element(short_placement).blocks[0].data.resize(24);
     Element unlinked = m.element(short_placement);
@@ -238,7 +236,6 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
     } cases[] = {
         {"placement of three words", short_placement},
         {"detail without a set marker", b.ditto(1, no_marker, DittoPlacement{0, 0, 0, 1})},
-        {"detail whose first element is short", b.ditto(1, short_first, DittoPlacement{0, 0, 0, 1})},
         {"ditto without links", m.add(unlinked)},
     };
     ASSERT_TRUE(run.open(m));
@@ -265,6 +262,20 @@ TEST_F(Dittos, FourWordPlacementIsEnough) {
     EXPECT_NEAR(op->axis1->ratios[0], 0, 1e-12);
     EXPECT_NEAR(op->axis1->ratios[1], 1, 1e-12);
     EXPECT_EQ(op->scale, 2);
+}
+
+// The first element of a detail is passed over, not read: one holding fewer than six words
+// (a point holds two) does not cost the ditto.
+TEST_F(Dittos, DetailWhoseFirstElementIsShortIsDecoded) {
+    for (int words : {0, 2, 5}) {
+        const Detail detail = b.detail(words);
+        into(detail, point_element(0, 1, 2, r()));
+        const Handle ditto = b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});
+        ASSERT_TRUE(run.open(m)) << words;
+        const EntityRef ref = decode(ditto);
+        ASSERT_NE(ref.kind, -1) << words;
+        EXPECT_EQ(group_of(ref)->element_count, 1) << words;
+    }
 }
 
 // Entities of a decoded reference, dittos' contents included.

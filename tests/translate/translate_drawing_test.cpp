@@ -10,6 +10,7 @@
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
 #include "run/run_state.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "translate_fixture.h"
 
@@ -193,6 +194,12 @@ TEST(DecodeDrawing, ViewsOfFourteenReals) {
     EXPECT_NE(log.find("> entite #" + std::to_string(run.number(twelve)) + " : vue sans ses 14 reels"),
               std::string::npos) << log;
     EXPECT_EQ(log.find("#" + std::to_string(run.number(fourteen)) + " "), std::string::npos) << log;
+    // The short view is translated, only misplaced: a warning naming it, no record of an
+    // element lost.
+    ASSERT_EQ(run_warning_count(), 1);
+    EXPECT_NE(std::string(run_warning_at(0)->text).find("view #" + std::to_string(run.number(twelve)) + " placed without"),
+              std::string::npos) << run_warning_at(0)->text;
+    EXPECT_EQ(element_record_count(), 0);
     release_drawing(dr);
 }
 
