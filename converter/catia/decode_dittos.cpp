@@ -4,6 +4,7 @@
 // transformation; the ditto's angle and scale are the decoding context's while its contents
 // are decoded.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "catia/catia_access.h"
@@ -537,6 +538,11 @@ int decode_symbol(int number, GeometricSetReplica *replica, int flag) {
     if (filled != supported) {
         if (std::FILE *report = reading_report())
             st_fprintf(report, "Erreur lors du traitement d un draw_symbol (jadp=%d)", definition);
+        // The symbol stays with what could be read; what it lost is said in the run's warnings.
+        char text[120];
+        std::snprintf(text, sizeof text, "symbol #%d: %d of its %d parts not translated (their data is not valid)",
+                      element, supported - filled, supported);
+        run_warning(WARNING_DROPPED, text);
         group->element_count = filled;
     }
     return 0;

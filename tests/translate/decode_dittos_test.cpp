@@ -437,6 +437,11 @@ TEST_F(Dittos, SymbolSubRecordThatFailsIsReported) {
     EXPECT_NE(run.reading_report().find("Erreur lors du traitement d un draw_symbol (jadp=" +
                                         std::to_string(run.number(def)) + ")"),
               std::string::npos);
+    // The run's warnings say what the symbol lost.
+    ASSERT_EQ(run_warning_count(), 1);
+    EXPECT_EQ(run_warning_at(0)->code, WARNING_DROPPED);
+    EXPECT_STREQ(run_warning_at(0)->text, ("symbol #" + std::to_string(run.number(symbol)) +
+                                           ": 1 of its 2 parts not translated (their data is not valid)").c_str());
 }
 
 TEST_F(Dittos, SymbolsWithoutSupportedSubRecordsAreDropped) {
