@@ -264,6 +264,29 @@ TEST_F(Dittos, FourWordPlacementIsEnough) {
     EXPECT_EQ(op->scale, 2);
 }
 
+// An element of a detail placed by two dittos is decoded twice; what it loses is said and
+// recorded once.
+TEST_F(Dittos, ALossInADetailIsRecordedOnce) {
+    const Detail detail = b.detail();
+    into(detail, point_element(0, 1, 2, r()));
+    Element short_point = point_element(0, 3, 4, r());
+    short_point.blocks.back().data.resize(8);
+    into(detail, short_point);
+    const Handle first = b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});
+    const Handle second = b.ditto(1, detail, DittoPlacement{30, 40, 0, 1});
+    ASSERT_TRUE(run.open(m));
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    EXPECT_EQ(group_of(decode(first))->element_count, 1);
+    EXPECT_EQ(group_of(decode(second))->element_count, 1);
+    close_error_log();
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->reason, REASON_DATA_SHORT);
+    const std::string log = test_env::read_file("errors.log");
+    const std::string line = "> entite #" + std::to_string(element_record_at(0)->number) + " :";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
 // The first element of a detail is passed over, not read: one holding fewer than six words
 // (a point holds two) does not cost the ditto.
 TEST_F(Dittos, DetailWhoseFirstElementIsShortIsDecoded) {
