@@ -950,8 +950,7 @@ void write_general_symbol(GeneralSymbol *g) {
         begin_entity_header(210, &label);
         start_parameters();
         add_pointer(note_p);
-        add_integer(leaders);
-        for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+        add_pointer_list(leaders);
         end_entity();
         leave();
         return;

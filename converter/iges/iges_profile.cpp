@@ -186,8 +186,7 @@ void profile_note(IgesEntityAttributes a, const ProfileText *texts, int count) {
         for (int i = 0, at = 0; i < l.strokes; at += l.counts[i++]) write_path(2, a, l.xyz + 3 * at, l.counts[i]);
         w.depth = 1;
         begin_copy(402, 7, a);
-        add_integer(l.strokes);
-        for (int i = 0; i < l.strokes; ++i) add_integer(stack_pop());
+        add_pointer_list(l.strokes);
         end_entity();
     });
 }
