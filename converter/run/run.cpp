@@ -15,6 +15,7 @@
 #include "iges/iges_global.h"
 #include "iges/iges_writer.h"
 #include "platform/ui.h"
+#include "run/conversion_report.h"
 #include "run/progress.h"
 #include "run/run_files.h"
 #include "run/run_state.h"
@@ -43,14 +44,13 @@ bool take_name(char (&dst)[RUN_NAME_SIZE], const char *src) {
     return true;
 }
 
-bool cancel_requested(const RunState &r) {
-    if (r.cancel) return true;
-    return r.progress_mode == 0 && r.host_cancel && *r.host_cancel == 1;
+// The host's cancel word may be set by a signal handler or another thread while the run
+// reads it: an atomic load, so that every read sees the word as it is now.
+bool host_cancel_requested(const RunState &r) {
+    return r.progress_mode == 0 && r.host_cancel && __atomic_load_n(r.host_cancel, __ATOMIC_RELAXED) == 1;
 }
 
-bool host_cancel_requested(const RunState &r) {
-    return r.progress_mode == 0 && r.host_cancel && *r.host_cancel == 1;
-}
+bool cancel_requested(const RunState &r) { return r.cancel || host_cancel_requested(r); }
 
 // Step 2: the run's shared records.
 bool initialise(RunState &r) {
@@ -58,6 +58,11 @@ bool initialise(RunState &r) {
     write_failure_reset();
     stack_init();
     element_report_reset();
+    conversion_report_reset();
+    progress_reset_steps();
+    // The loops of the writer check for a stop and move the progress; the parts it joins
+    // are listed in the conversion report.
+    iges_set_hooks(progress_step, conversion_report_part);
     r.settings = settings_create();
     r.writer = iges_writer_create();
     iges_begin_run();
@@ -91,6 +96,11 @@ int write_run_summary(RunState &r) {
         if (r.writer->part == 1) run_warning(WARNING_EMPTY_OUTPUT, "nothing was translated: no IGES file was written");
     }
     const Settings *s = r.settings;
+    if (conversion_report_part_count() > 1) {
+        char text[64];
+        st_sprintf(text, "the output was split into %d parts", conversion_report_part_count());
+        run_warning(WARNING_SPLIT_PARTS, text);
+    }
     st_fprintf(error_log(), "\n\n> Processed entities    : %d\n", processed_entities());
     if (!(s->PAR_410 == 1 || s->PAR_404 == 1 || s->DIV_2D == 1)) {
         if (!empty) st_fprintf(error_log(), "\n> Output file     : %s \n", r.output_name);
@@ -103,6 +113,7 @@ int write_run_summary(RunState &r) {
 int read_model(RunState &r, int model) {
     char name[CATIA_MODEL_NAME];
     if (init_reading(r.input_name, model, name) != 0) return -5;
+    conversion_report_model(model, name);
     return read_model_header(iges_global_parameters()) == 0 ? 0 : -5;
 }
 
@@ -116,6 +127,8 @@ void trace_phase(const char *) {}
 void end_run() {
     RunState &r = state;
     end_progress();
+    // Outside a run the writer answers to nobody (its tests write without a run).
+    iges_set_hooks(nullptr, nullptr);
     close_run_files(r);
     catia_end_run();
     iges_set_colour_table(nullptr);
@@ -134,6 +147,7 @@ static int finish(int result) {
     // A failed write outweighs what came of it: the output is incomplete and goes.
     if (write_failure() && result != PLANEX_CANCELLED) result = PLANEX_WRITE_FAILED;
     if (result == PLANEX_CONVERTED) result = check_run_files(state) == 0 ? PLANEX_CONVERTED : PLANEX_WRITE_FAILED;
+    write_conversion_report(result);
     end_run();
     if (result == PLANEX_WRITE_FAILED) remove_incomplete_output(state);
     return result;
@@ -141,6 +155,9 @@ static int finish(int result) {
 
 int run_conversion(const RunRequest &q) {
     RunState &r = state;
+    // A run that ends before its report is written must not leave an earlier run's report
+    // behind as if it were its own.
+    std::remove(PLANEX_CONVERSION_REPORT);
     // Step 1: how progress is shown and how the host cancels.
     r.progress_mode = q.progress_mode;
     for (int i = 0; i < RUN_PROGRESS_CONTROLS; ++i) r.progress_controls[i] = q.progress_controls[i];
@@ -162,6 +179,7 @@ int run_conversion(const RunRequest &q) {
 
     // Step 2.
     if (!initialise(r)) return PLANEX_INIT_FAILED;
+    conversion_report_model(q.model, "");
 
     // Step 3.
     if (!take_name(r.input_name, q.input) || !take_name(r.output_name, q.output) ||
@@ -212,7 +230,8 @@ int run_conversion(const RunRequest &q) {
     // Phase 8.
     if (traced) trace_phase("8> TRAITEMENT FICHIER");
     reset_translation();
-    if (translate_items() != 0) return finish(PLANEX_TRANSLATE_FAILED);
+    result = translate_items();
+    if (result != 0) return finish(result == 1 ? PLANEX_CANCELLED : PLANEX_TRANSLATE_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
     // Phase 9.

@@ -12,30 +12,16 @@
 
 namespace host {
 
-namespace {
-
-bool parse_positive(const std::string &text, long *value) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-    errno = 0;
-    char *end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
-    *value = v;
-    return true;
-}
-
-}  // namespace
-
 bool parse_shard(const std::string &text, int *k, int *n, std::string *error) {
     size_t slash = text.find('/');
-    long a = 0, b = 0;
-    if (slash == std::string::npos || !parse_positive(text.substr(0, slash), &a) ||
-        !parse_positive(text.substr(slash + 1), &b) || a > b) {
+    int a = 0, b = 0;
+    if (slash == std::string::npos || !parse_count(text.substr(0, slash), &a) ||
+        !parse_count(text.substr(slash + 1), &b) || a > b) {
         *error = "--shard needs K/N with 1 <= K <= N (the K-th of N shares), not '" + text + "'";
         return false;
     }
-    *k = static_cast<int>(a);
-    *n = static_cast<int>(b);
+    *k = a;
+    *n = b;
     return true;
 }
 
@@ -62,16 +48,30 @@ bool read_input_list(const std::string &file, std::vector<std::string> *paths, s
     return true;
 }
 
-std::vector<std::string> shard_of(const std::vector<std::string> &inputs, int k, int n) {
-    std::vector<std::string> distinct(inputs);
+namespace {
+
+// The items whose path ranks K-1 modulo N among the distinct paths: a share that depends on
+// the set of paths only, not on their order.
+template <typename T, typename PathOf>
+std::vector<T> share_of(const std::vector<T> &items, PathOf path_of, int k, int n) {
+    std::vector<std::string> distinct;
+    distinct.reserve(items.size());
+    for (const T &item : items) distinct.push_back(path_of(item));
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    std::vector<std::string> share;
-    for (const std::string &p : inputs) {
-        size_t rank = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), p) - distinct.begin());
-        if (rank % static_cast<size_t>(n) == static_cast<size_t>(k - 1)) share.push_back(p);
+    std::vector<T> share;
+    for (const T &item : items) {
+        const auto at = std::lower_bound(distinct.begin(), distinct.end(), path_of(item));
+        if (static_cast<size_t>(at - distinct.begin()) % static_cast<size_t>(n) == static_cast<size_t>(k - 1))
+            share.push_back(item);
     }
     return share;
+}
+
+}  // namespace
+
+std::vector<std::string> shard_of(const std::vector<std::string> &inputs, int k, int n) {
+    return share_of(inputs, [](const std::string &p) -> const std::string & { return p; }, k, n);
 }
 
 bool form_inputs(Options *o, std::string *error) {
@@ -81,8 +81,11 @@ bool form_inputs(Options *o, std::string *error) {
         *error = "no input file (the list " + o->inputs_from + " holds no path)";
         return false;
     }
-    if (o->shard_count > 0) o->inputs = shard_of(o->inputs, o->shard_index, o->shard_count);
     return true;
+}
+
+std::vector<InputFile> shard_inputs(const std::vector<InputFile> &inputs, int k, int n) {
+    return share_of(inputs, [](const InputFile &in) -> const std::string & { return in.path; }, k, n);
 }
 
 }  // namespace host
