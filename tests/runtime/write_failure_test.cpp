@@ -140,6 +140,10 @@ TEST(WriteFailure, AFullFileEndsTheRunNamesTheFileAndRemovesTheOutput) {
         EXPECT_NE(log.find(std::string("> ERREUR : ecriture impossible dans ") + c.file + " : File too large\n"),
                   std::string::npos)
             << log;
+        // The conversion report gives hosts the same result, and no part as complete.
+        const std::string report = test_env::read_file("conversion.rap");
+        EXPECT_NE(report.find("\nresult\t-7\n"), std::string::npos) << report;
+        EXPECT_EQ(report.find("\npart\t"), std::string::npos) << report;
     }
 }
 
