@@ -74,6 +74,12 @@ char *rover = nullptr;
 // The node of the block the last allocation was carved from, while the rover is its start:
 // that block is then the first fit whenever it is large enough, with no search.
 std::uint32_t rover_node = 0;
+// Set while rover_node and the nodes above it may hold a largest size above that of their
+// subtree: a carve from the rover's block changes the block's size only. A largest too high never
+// changes which block a search finds, it only lets a search look into a subtree for nothing;
+// the sizes are made true once, before the index is used in any other way, instead of a
+// descent of the index at every carve.
+bool rover_stale = false;
 
 std::uint32_t next_priority() {
     seed ^= seed << 13;
@@ -276,9 +282,17 @@ std::uint32_t first_fit(std::uint32_t t, const char *from, std::uint32_t units) 
     return 0;
 }
 
+// The sizes above the rover's node made true again (see rover_stale).
+void settle_rover() {
+    if (!rover_stale) return;
+    rover_stale = false;
+    if (rover_node && rover_node < node_used) shrink_at(nodes[rover_node].at, nodes[rover_node].size);
+}
+
 // Returns the block (header filled in) to the free blocks, merged with the free blocks it
 // touches. The next search starts just after the block below it, as it always has.
 void release_block(Header *h) {
+    settle_rover();
     char *at = reinterpret_cast<char *>(h);
     std::size_t size = h->size;
     // The free blocks on either side, in one descent whose path leads to both of them (the
@@ -413,6 +427,7 @@ int pool_reset() {
     if (!pool_empty()) return 0;
     rover = nullptr;
     rover_node = 0;
+    rover_stale = false;
     root = 0;
     free_count = 0;
     spare = 0;
@@ -430,6 +445,9 @@ void *pool_alloc(std::size_t size) {
     std::uint32_t t = 0;
     if (rover_node && rover_node < node_used && nodes[rover_node].at == rover && nodes[rover_node].size >= u)
         t = rover_node;
+    else
+        settle_rover();
+    const bool again = t != 0;  // carved from the rover's block once more
     for (int attempt = 0; !t; ++attempt) {
         t = first_fit(root, rover, u);
         if (!t && rover) t = first_fit(root, nullptr, u);  // wrapped around
@@ -441,13 +459,20 @@ void *pool_alloc(std::size_t size) {
     Header *taken;
     rover_node = 0;
     if (have - u < 2) {
-        // Exact fit (or a single unit left, too small to stay free).
+        // Exact fit (or a single unit left, too small to stay free). Taking the node out
+        // recomputes every size above it.
         erase_at(at);
+        rover_stale = false;
         taken = reinterpret_cast<Header *>(at);
         taken->size = have;
         taken->unused = 0;
     } else {
-        shrink_at(at, have - u);
+        if (again) {
+            nodes[t].size = have - u;
+            rover_stale = true;
+        } else {
+            shrink_at(at, have - u);
+        }
         rover_node = t;
         reinterpret_cast<Header *>(at)->size = have - u;
         taken = reinterpret_cast<Header *>(at + std::size_t(have - u) * UNIT);
@@ -515,6 +540,7 @@ PoolStats pool_stats() {
         s.consistent = seen == debug_blocks;
         return s;
     }
+    settle_rover();
     for (ChainNode *n = chain; n; n = n->next) {
         ++s.system_blocks;
         s.system_units += n->units;
