@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -235,6 +238,98 @@ TEST_F(PoolTest, InterleavedUseNeverOverlapsAndGivesEverythingBack) {
     PoolStats s = pool_stats();
     EXPECT_TRUE(s.consistent);
     EXPECT_EQ(s.free_units, s.system_units);
+}
+
+// The index finds the blocks a plain address-ordered free list finds: first fit from the
+// rover (wrapping once), the tail of the block carved, the whole block when one unit would
+// be left, neighbours merged on release and the rover then just after the free block below.
+// The list here is that of one system block, so the live units stay below its size.
+TEST_F(PoolTest, FirstFitsAreThoseOfAPlainFreeList) {
+    const std::size_t SYSTEM = 60000;
+    std::map<std::uintptr_t, std::size_t> free_list;  // start -> units
+    std::uintptr_t rover = 0;                        // 0: the search starts at the lowest block
+    bool have_rover = false;
+    auto units_of = [](std::size_t n) { return std::max<std::size_t>((n + 7) / 8 + 1, 2); };
+    auto model_alloc = [&](std::size_t units) -> std::uintptr_t {
+        auto fits = [&](std::map<std::uintptr_t, std::size_t>::iterator from,
+                        std::map<std::uintptr_t, std::size_t>::iterator to) {
+            for (auto it = from; it != to; ++it)
+                if (it->second >= units) return it;
+            return free_list.end();
+        };
+        auto start = have_rover ? free_list.lower_bound(rover) : free_list.begin();
+        auto it = fits(start, free_list.end());
+        if (it == free_list.end()) it = fits(free_list.begin(), start);
+        if (it == free_list.end()) return 0;
+        const std::uintptr_t at = it->first;
+        const std::size_t have = it->second;
+        rover = at;
+        have_rover = true;
+        if (have - units < 2) {
+            free_list.erase(it);
+            return at + 8;
+        }
+        it->second = have - units;
+        return at + (have - units) * 8 + 8;
+    };
+    auto model_free = [&](std::uintptr_t p, std::size_t units) {
+        std::uintptr_t at = p - 8;
+        const std::uintptr_t end = at + units * 8;
+        auto hi = free_list.lower_bound(at);
+        auto lo = hi == free_list.begin() ? free_list.end() : std::prev(hi);
+        have_rover = lo != free_list.end();
+        rover = have_rover ? lo->first + 1 : 0;
+        if (lo != free_list.end() && lo->first + lo->second * 8 == at) {
+            at = lo->first;
+            units += lo->second;
+        }
+        if (hi != free_list.end() && end == hi->first) {
+            units += hi->second;
+            free_list.erase(hi);
+        }
+        free_list[at] = units;
+    };
+
+    // The first block carved gives the system block's place.
+    const std::size_t first_units = units_of(100);
+    char *first = static_cast<char *>(pool_alloc(100));
+    ASSERT_NE(first, nullptr);
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(first) - 8 - (SYSTEM - first_units) * 8;
+    free_list[base] = SYSTEM - first_units;
+    rover = base;
+    have_rover = true;
+
+    struct Live {
+        void *p;
+        std::size_t units;
+    };
+    std::vector<Live> live = {{first, first_units}};
+    std::size_t live_units = first_units;
+    std::mt19937 rng(29);
+    for (int op = 0; op < 40000; ++op) {
+        const std::size_t n = 1 + rng() % (rng() % 8 == 0 ? 2000 : 120);
+        const std::size_t units = units_of(n);
+        if (rng() % 16 < 9 && live_units + units < SYSTEM / 2) {
+            void *p = pool_alloc(n);
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p), model_alloc(units)) << "allocation " << op;
+            const std::size_t taken = pool_block_units(p);
+            live.push_back({p, taken});
+            live_units += taken;
+        } else if (!live.empty()) {
+            // Mostly the newest blocks, as the converter releases its records, sometimes any.
+            std::size_t k = rng() % 3 ? live.size() - 1 - rng() % std::min<std::size_t>(live.size(), 4)
+                                      : rng() % live.size();
+            model_free(reinterpret_cast<std::uintptr_t>(live[k].p), live[k].units);
+            pool_free(live[k].p);
+            live_units -= live[k].units;
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        if (op % 4000 == 0) ASSERT_TRUE(pool_stats().consistent) << "op " << op;
+    }
+    PoolStats s = pool_stats();
+    EXPECT_EQ(s.system_blocks, 1);
+    EXPECT_TRUE(s.consistent);
+    EXPECT_EQ(static_cast<std::size_t>(s.free_blocks), free_list.size());
 }
 
 TEST_F(PoolTest, ResizeKeepsTheBytesAndFailureLeavesTheOldBlock) {
