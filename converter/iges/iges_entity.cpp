@@ -196,12 +196,11 @@ void add_parameter(const char *text) {
     add_parameter_text(text, static_cast<int>(std::strlen(text)));
 }
 
-void add_parameter_text(const char *text, int length) {
+// Packs a parameter's text (prefix: the length of its Hollerith count and "H", else 0) into
+// the Parameter records.
+static void pack_parameter(const char *text, int length, int prefix) {
     IgesSections &s = iges_sections();
-    if (g_null_entity) return;
     int unit = length + 1;  // with its ","
-    int prefix = iges_hollerith_prefix(text, length);
-    finite_check_parameter(text, length, prefix);
     int room = IGES_PARAMETER_COLUMNS - s.length;
     // A string that does not fit starts on the next record when its count and "H" (with
     // at least one character of its text) would not fit here: a receiver reads a cut
@@ -222,6 +221,18 @@ void add_parameter_text(const char *text, int length) {
     if (unit > IGES_PARAMETER_COLUMNS - s.length) flush_parameter_line();
     append(text, length);
     append(",", 1);
+}
+
+void add_parameter_text(const char *text, int length) {
+    if (g_null_entity) return;
+    const int prefix = iges_hollerith_prefix(text, length);
+    finite_check_parameter(text, length, prefix);
+    pack_parameter(text, length, prefix);
+}
+
+void add_number_text(const char *text, int length) {
+    if (g_null_entity) return;
+    pack_parameter(text, length, 0);
 }
 
 // The two Directory Entry records of an entity with these attributes, whose directory

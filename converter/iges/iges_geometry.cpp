@@ -27,13 +27,13 @@ void add_real(double value) {
     finite_check_real(value);
     char text[REAL_TEXT];
     static_assert(REAL_TEXT > FORMAT_CONVERSION_LIMIT, "a real is written whole");
-    add_parameter_text(text, format_real(text, value));
+    add_number_text(text, format_real(text, value));
 }
 
 void add_integer(long value) {
     char text[24];
     // An integer parameter is a 32-bit value, as every integer the formatter writes.
-    add_parameter_text(text, st_itoa(static_cast<int>(static_cast<std::uint32_t>(value)), text));
+    add_number_text(text, st_itoa(static_cast<int>(static_cast<std::uint32_t>(value)), text));
 }
 
 int take_written_pointers(int count, int **kept) {

@@ -121,6 +121,9 @@ void start_parameters();
 void add_parameter(const char *text);
 // The same, of a text whose length is known.
 void add_parameter_text(const char *text, int length);
+// The same, of a number's text: digits, sign, point (no Hollerith string), its value
+// checked for being finite by the caller.
+void add_number_text(const char *text, int length);
 // Pads the parameter line to 64 columns and writes it as one Parameter record.
 void flush_parameter_line();
 // Ends the parameter data, writes the directory entry, pushes its pointer on the index
