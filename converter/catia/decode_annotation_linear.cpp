@@ -8,6 +8,7 @@
 #include "catia/decode_annotation_parts.h"
 #include "catia/decode_elements.h"
 #include "catia/decode_text_runs.h"
+#include "catia/element_types.h"
 #include "catia/translate.h"
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
@@ -21,8 +22,6 @@
 
 namespace annotation_parts {
 
-// The type of the dimensions of an ordinate set.
-const int ORDINATE_LIST_TYPE = 133;
 
 // The note of a linear dimension: the layout's runs, the value, the value-record texts and
 // the tolerances, each an ordinary text set after the one before along the text.
@@ -247,7 +246,7 @@ int decode_ordinate_set(int number, GeometricSetReplica *replica, int flag) {
     for (int i = 0; i < count; ++i) {
         int type = 0, second = 0;
         elem_type(links[i], &type, &second);
-        if (type == ORDINATE_LIST_TYPE) links[dimensions++] = links[i];
+        if (type == element_type::ordinate_dimension) links[dimensions++] = links[i];
     }
     group->elements = geometry_array<EntityRef *>(dimensions);
     if (dimensions > 0 && !group->elements) {
@@ -274,7 +273,7 @@ int decode_ordinate_set(int number, GeometricSetReplica *replica, int flag) {
         if (e) {
             release_geometric_set_select(ref);
             count_untranslated();
-            element_error(links[i], ORDINATE_LIST_TYPE, element_reason_of(e));
+            element_error(links[i], element_type::ordinate_dimension, element_reason_of(e));
             continue;
         }
         group->elements[group->element_count++] = ref;

@@ -10,6 +10,7 @@
 #include "catia/catia_model.h"
 #include "catia/decode_elements.h"
 #include "catia/decode_text_runs.h"
+#include "catia/element_types.h"
 #include "catia/translate.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
@@ -65,7 +66,7 @@ long budget_limit() { return DITTO_BUDGET_FLOOR + DITTO_BUDGET_PER_ELEMENT * cat
 
 // A ditto dropped for the budget: its line in the error log, and the drawing's warning once.
 int refuse_for_budget(int element) {
-    element_error(element, 90, REASON_DITTO_BUDGET);
+    element_error(element, element_type::ditto, REASON_DITTO_BUDGET);
     if (!budget.warned) {
         budget.warned = 1;
         char text[200];
@@ -261,16 +262,36 @@ int next_subrecord(const unsigned char *block, int size, int *offset, SubRecord 
     return 1;
 }
 
+// The element types a symbol definition's sub-record may be, and whether it is translated:
+// lines, circles, curves and texts are; the other drafting types are known and left out; any
+// other type is named in the writing report.
+struct SubRecordType {
+    int type;
+    bool translated;
+};
+const SubRecordType SUBRECORD_TYPES[] = {
+    {element_type::draw_point, false}, {element_type::draw_line, true},    {element_type::draw_circle, true},
+    {element_type::draw_ellipse, false}, {element_type::draw_curve, true}, {element_type::ditto, false},
+    {element_type::annotation, true},  {element_type::text, true},         {element_type::terminator, false},
+    {element_type::shape, false},
+};
+
+const SubRecordType *subrecord_type(int type) {
+    for (const SubRecordType &row : SUBRECORD_TYPES)
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+bool subrecord_translated(const SubRecord &r) {
+    const SubRecordType *row = subrecord_type(r.type);
+    return row && row->translated;
+}
+
+// 1 when the sub-record is translated; an unknown type is named in the writing report.
 int subrecord_supported(const SubRecord &r) {
-    switch (r.type) {
-    case 81: case 82: case 89: case 98: case 99:
-        return 1;
-    case 80: case 86: case 90: case 100: case 102:
-        return 0;
-    default:
+    if (!subrecord_type(r.type))
         if (std::FILE *report = writing_report()) st_fprintf(report, "%d %d\n", r.type, r.second);
-        return 0;
-    }
+    return subrecord_translated(r) ? 1 : 0;
 }
 
 // A symbol text under the cursor: one styled text per string, anchored as its code says.
@@ -369,7 +390,7 @@ int decode_symbol_text(CompositeText *text) {
 EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
     const Settings *s = settings_current();
     if (!s || s->DRAW != 0) return nullptr;
-    if ((r.type == 98 || r.type == 99) && s->ANNOTATION != 0) return nullptr;
+    if ((r.type == element_type::annotation || r.type == element_type::text) && s->ANNOTATION != 0) return nullptr;
     EntityRef *ref = new_entity_ref();
     if (!ref) return nullptr;
     copy_entity_header(&ref->header, header);
@@ -377,7 +398,7 @@ EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
     cur_reset_nonfinite_reals();
     int err = CATIA_BODY_BAD;
     switch (r.type) {
-    case 81:
+    case element_type::draw_line:
         if (Line *line = new_line()) {
             ref->kind = kind::line;
             ref->member = line;
@@ -385,7 +406,7 @@ EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
             err = decode_line_data(line);
         }
         break;
-    case 82:
+    case element_type::draw_circle:
         if (EntityRef *curve = new_entity_ref()) {
             ref->kind = kind::curve;
             ref->member = curve;
@@ -393,7 +414,7 @@ EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
             err = decode_circle_data(curve);
         }
         break;
-    case 89:
+    case element_type::draw_curve:
         if (BSplineCurve *curve = new_b_spline_curve()) {
             ref->kind = kind::piecewise_bezier_curve;
             ref->member = curve;
@@ -401,11 +422,11 @@ EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
             err = decode_curve_data(curve, 1);
         }
         break;
-    case 98:
-    case 99:
+    case element_type::annotation:
+    case element_type::text:
         // The notes of a definition (98 of second value 1) are laid out as annotations are;
         // that layout is not decoded here, so such a note is left out.
-        if (r.type == 98 && r.second == 1) break;
+        if (r.type == element_type::annotation && r.second == 1) break;
         if (CompositeText *text = new_composite_text()) {
             ref->kind = kind::composite_text;
             ref->member = text;
@@ -453,7 +474,7 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
     int marker = 0;
     if (int err = find_detail_set(element, &marker)) return err;
     if (ditto_depth >= DITTO_DEPTH_MAX || detail_in_progress(marker)) {
-        element_error(element, 90, REASON_SELF_DITTO);
+        element_error(element, element_type::ditto, REASON_SELF_DITTO);
         return CATIA_BODY_BAD;
     }
     if (int err = build_replica(replica, p)) return err;
@@ -489,7 +510,7 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
         pool_free(group->elements);
         group->elements = nullptr;
         st_fprintf(error_log(), "\n Probleme de DITTO vide sur l'entite %d\n", element);
-        element_dropped(element, 90, REASON_BAD_DATA);
+        element_dropped(element, element_type::ditto, REASON_BAD_DATA);
         return -2;
     }
     return 0;
@@ -528,7 +549,7 @@ int decode_symbol(int number, GeometricSetReplica *replica, int flag) {
     int filled = 0;
     offset = 0;
     while (filled < supported && next_subrecord(block, size, &offset, &r)) {
-        if (r.type != 81 && r.type != 82 && r.type != 89 && r.type != 98 && r.type != 99) continue;
+        if (!subrecord_translated(r)) continue;
         EntityRef *ref = decode_subrecord(r, &replica->header);
         if (!ref) {
             count_untranslated();

@@ -11,6 +11,7 @@
 #include "catia/catia_access.h"
 #include "catia/catia_exports.h"
 #include "catia/catia_model.h"
+#include "catia/element_types.h"
 #include "iges/iges_global.h"
 #include "run/progress.h"
 #include "settings/settings.h"
@@ -19,8 +20,6 @@
 #include "support/pool.h"
 
 namespace {
-
-const int TYPE_VIEW = 30;
 
 InventoryState &g = inventory_state();
 
@@ -53,8 +52,8 @@ const char *type_name(int type, char (&buffer)[16]) {
 
 // Count of an item under its listing type.
 int counted_type(int type, int element) {
-    if (type == 12) return 24;
-    if (type == 3) {
+    if (type == element_type::edge) return element_type::composite_curve;
+    if (type == element_type::curve_3d) {
         int t, named;
         elem_type(element, &t, &named);
         return named == 247 ? 3 : named == 248 ? 20 : 0;
@@ -62,7 +61,7 @@ int counted_type(int type, int element) {
     return type;
 }
 
-bool is_view_item(const InventoryItem *it) { return it->type == INVENTORY_DRAWING || it->type == TYPE_VIEW; }
+bool is_view_item(const InventoryItem *it) { return it->type == INVENTORY_DRAWING || it->type == element_type::view; }
 
 void add_child(int parent, int child) {
     InventoryItem *p = item(parent);
@@ -194,7 +193,7 @@ int build_inventory() {
     int view_items = 0;
     walk_views(&w);
     for (bool first = true; walk_next(&w, &found, &end) == 0 && !end; first = false) {
-        int i = add_item(first ? INVENTORY_DRAWING : TYPE_VIEW, found);
+        int i = add_item(first ? INVENTORY_DRAWING : element_type::view, found);
         if (i < 0) continue;
         elem_view(found, &item(i)->view);
         ++view_items;
@@ -203,8 +202,8 @@ int build_inventory() {
     int per_view[256] = {};
 
     // Surfaces.
-    walk_of_type(&w, 5);
-    while (walk_next(&w, &found, &end) == 0 && !end) add_item(5, found);
+    walk_of_type(&w, element_type::surface);
+    while (walk_next(&w, &found, &end) == 0 && !end) add_item(element_type::surface, found);
 
     // Everything else.
     int *volumes = capacity ? static_cast<int *>(st_malloc(sizeof(int) * capacity)) : nullptr;
@@ -214,12 +213,12 @@ int build_inventory() {
         ++seen;
         int type, second;
         elem_type(found, &type, &second);
-        if (type == 5) continue;
+        if (type == element_type::surface) continue;
         int view;
         elem_view(found, &view);
         ++per_view[view & 0xFF];
         int i = add_item(type, found);
-        if (i >= 0 && type == 6) {
+        if (i >= 0 && type == element_type::face) {
             int support;
             if (face_support(found, &support) == 0 && support) {
                 int e = entry_index(support);
@@ -227,7 +226,7 @@ int build_inventory() {
                 if (j >= 0) item(j)->parent_count = 1;
             }
         }
-        if (i >= 0 && type == 7 && !item(i)->blanked && volumes) volumes[volume_count++] = i;
+        if (i >= 0 && type == element_type::volume && !item(i)->blanked && volumes) volumes[volume_count++] = i;
         if (report_progress(capacity, seen)) {
             pool_free(volumes);
             return 1;
@@ -256,7 +255,7 @@ int build_inventory() {
             for (int k = 0; k < count; ++k) {
                 int e = entry_index(links[k]);
                 int j = e >= 0 ? g.item_of_entry[e] : -1;
-                if (j >= 0 && item(j)->type == 6) links[faces++] = j;
+                if (j >= 0 && item(j)->type == element_type::face) links[faces++] = j;
             }
             std::sort(links, links + faces);
             faces = static_cast<int>(std::unique(links, links + faces) - links);
@@ -297,7 +296,7 @@ void link_children() {
         if (!is_view_item(item(d))) continue;
         if (item(d)->type == INVENTORY_DRAWING)
             for (int i = 0; i < inv->count; ++i)
-                if (item(i)->type == TYPE_VIEW) add_child(d, i);
+                if (item(i)->type == element_type::view) add_child(d, i);
         int v = item(d)->view & 0xFF;
         for (int k = start[v]; k < start[v + 1]; ++k) add_child(d, order[k]);
     }

@@ -34,7 +34,7 @@ enum Propagation : unsigned {
 using Writer = void (*)(EntityRef *ref, const CartesianTransformationOperator3d *view_transformation);
 
 struct Row {
-    int first, last;         // kinds
+    int first, last;         // the kinds of the row: the codes from first to last
     unsigned propagation;
     int Settings::*option;   // annotation option of [TRANSFORMATION ENTITES], or null
     Writer writer;           // null: written by a later writer family; nothing yet, 0 pushed
@@ -62,47 +62,47 @@ const unsigned STA = PROP_S | PROP_T | PROP_A;
 const unsigned TA1 = PROP_T | PROP_A1;
 
 const Row ROWS[] = {
-    {30, 30, VSTA, nullptr, put_point},                 // cartesian_point (116)
-    {35, 35, VST, nullptr, put_point_replica},          // point_replica (124 + 116)
-    {100, 100, VSTA, nullptr, put_line},                // line (110)
-    {101, 101, VSTA, nullptr, write_polyline_entity},                 // polyline (106 or 126)
-    {111, 111, VSTA, nullptr, put_circle},              // circle (100), no limits
-    {112, 113, VSTA, nullptr, write_curve_entity},                 // ellipse, hyperbola (104)
-    {114, 114, VSTA, nullptr, nullptr},                 // parabola: never written
-    {120, 120, VSTA | PROP_NESTED, nullptr, write_nested_curve},   // curve: the curve dispatcher
-    {121, 127, VSTA, nullptr, write_curve_entity},                 // B-spline curves (126)
-    {130, 130, VSTA, nullptr, write_curve_entity},                 // trimmed_curve
-    {140, 140, VSTA, nullptr, write_surface_curve_entity},  // pcurve
-    {150, 150, PROP_V, nullptr, write_curve_entity},               // curve_replica
-    {151, 151, VSTA, nullptr, write_curve_entity},                 // parametric_spline_curve (112)
-    {160, 160, VSTA, nullptr, write_curve_entity},                 // composite_curve (102)
-    {170, 170, STA, nullptr, write_curve_entity},                  // composite_curve_segment
-    {181, 181, STA, nullptr, write_curve_entity},                  // offset_curve_3d (130)
-    {190, 192, PROP_S | PROP_T | PROP_A1, nullptr, write_surface_curve_entity},  // surface curves (142)
-    {201, 201, PROP_S | PROP_T, nullptr, put_plane},    // plane (108)
-    {202, 205, PROP_S | PROP_T, nullptr, write_surface_entity},  // elementary surfaces
-    {211, 213, PROP_S | PROP_T, nullptr, write_surface_entity},  // extrusion, revolution, ruled
-    {221, 222, PROP_V | PROP_S, nullptr, write_surface_entity},  // trimmed, curve-bounded surfaces
-    {230, 236, VST, nullptr, write_surface_entity},     // B-spline surfaces (128)
-    {237, 237, PROP_V | PROP_S | PROP_NESTED, nullptr, write_nested_surface},  // surface: the surface dispatcher
-    {240, 240, PROP_V | PROP_S, nullptr, write_surface_entity},  // offset surface
-    {245, 245, PROP_V | PROP_S, nullptr, write_surface_entity},  // spline surface
-    {250, 250, PROP_V | PROP_S, nullptr, write_surface_entity},  // surface replica
-    {260, 260, VST, nullptr, write_geometric_set_entity},  // geometric set (402)
-    {261, 261, VST | PROP_A1, nullptr, write_replica_entity},  // geometric set replica; PAR_SOLIDE part
-    {262, 262, VST | PROP_A1, nullptr, write_group_entity},  // group (308 or 402)
-    {813, 813, TA1, &Settings::MAT_RAD, write_annotation_entity},       // annotation_curve_occurrence (106)
-    {816, 816, TA1, &Settings::MAT_DIAM, write_annotation_entity},      // terminator_symbol (214)
-    {846, 846, VST | PROP_A1, nullptr, write_annotation_entity},        // annotation_fill_area_occurrence (230)
-    {852, 852, TA1, &Settings::MAT_ANG, write_annotation_entity},       // angular_dimension (202)
-    {853, 853, TA1, &Settings::MAT_ANG, write_annotation_entity},       // leader directed callout (210)
-    {854, 854, TA1, &Settings::MAT_DIAM, write_annotation_entity},      // diameter_dimension (206)
-    {855, 855, TA1, &Settings::MAT_LIN, write_annotation_entity},       // linear_dimension (216)
-    {856, 856, TA1, &Settings::MAT_RAD, write_annotation_entity},       // radius_dimension (222)
-    {857, 857, TA1, &Settings::MAT_RAD, write_annotation_entity},       // ordinate_dimension (218)
-    {866, 866, TA1, &Settings::MAT_DIAM, write_annotation_entity},      // composite_text (212)
-    {869, 869, VST, nullptr, write_annotation_entity},                  // drawing replica
-    {870, 870, TA1, &Settings::MAT_RAD, write_annotation_entity},       // general symbol (228)
+    {kind::cartesian_point, kind::cartesian_point, VSTA, nullptr, put_point},  // IGES 116
+    {kind::point_replica, kind::point_replica, VST, nullptr, put_point_replica},  // IGES 124 and 116
+    {kind::line, kind::line, VSTA, nullptr, put_line},  // IGES 110
+    {kind::polyline, kind::polyline, VSTA, nullptr, write_polyline_entity},  // IGES 106 or 126
+    {kind::circle, kind::circle, VSTA, nullptr, put_circle},  // IGES 100, no limits
+    {kind::ellipse, kind::hyperbola, VSTA, nullptr, write_curve_entity},  // IGES 104
+    {kind::parabola, kind::parabola, VSTA, nullptr, nullptr},  // never written
+    {kind::curve, kind::curve, VSTA | PROP_NESTED, nullptr, write_nested_curve},  // the curve dispatcher
+    {kind::quasi_uniform_curve, kind::b_spline_curve, VSTA, nullptr, write_curve_entity},  // the B-spline curves: IGES 126
+    {kind::trimmed_curve, kind::trimmed_curve, VSTA, nullptr, write_curve_entity},
+    {kind::pcurve, kind::pcurve, VSTA, nullptr, write_surface_curve_entity},
+    {kind::curve_replica, kind::curve_replica, PROP_V, nullptr, write_curve_entity},
+    {kind::parametric_spline_curve, kind::parametric_spline_curve, VSTA, nullptr, write_curve_entity},  // IGES 112
+    {kind::composite_curve, kind::composite_curve, VSTA, nullptr, write_curve_entity},  // IGES 102
+    {kind::composite_curve_segment, kind::composite_curve_segment, STA, nullptr, write_curve_entity},
+    {kind::offset_curve_3d, kind::offset_curve_3d, STA, nullptr, write_curve_entity},  // IGES 130
+    {kind::surface_curve, kind::seam_curve, PROP_S | PROP_T | PROP_A1, nullptr, write_surface_curve_entity},  // IGES 142
+    {kind::plane, kind::plane, PROP_S | PROP_T, nullptr, put_plane},  // IGES 108
+    {kind::cylindrical_surface, kind::toroidal_surface, PROP_S | PROP_T, nullptr, write_surface_entity},  // elementary surfaces
+    {kind::surface_of_linear_extrusion, kind::ruled_surface, PROP_S | PROP_T, nullptr, write_surface_entity},  // extrusion, revolution, ruled
+    {kind::rectangular_trimmed_surface, kind::curve_bounded_surface, PROP_V | PROP_S, nullptr, write_surface_entity},  // trimmed, curve-bounded surfaces
+    {kind::b_spline_surface, kind::rational_b_spline_surface_with_knots, VST, nullptr, write_surface_entity},  // the B-spline surfaces: IGES 128
+    {kind::surface, kind::surface, PROP_V | PROP_S | PROP_NESTED, nullptr, write_nested_surface},  // the surface dispatcher
+    {kind::offset_surface, kind::offset_surface, PROP_V | PROP_S, nullptr, write_surface_entity},
+    {kind::parametric_spline_surface, kind::parametric_spline_surface, PROP_V | PROP_S, nullptr, write_surface_entity},  // spline surface
+    {kind::surface_replica, kind::surface_replica, PROP_V | PROP_S, nullptr, write_surface_entity},
+    {kind::geometric_set, kind::geometric_set, VST, nullptr, write_geometric_set_entity},  // IGES 402
+    {kind::geometric_set_replica, kind::geometric_set_replica, VST | PROP_A1, nullptr, write_replica_entity},  // the PAR_SOLIDE part too
+    {kind::group, kind::group, VST | PROP_A1, nullptr, write_group_entity},  // IGES 308 or 402
+    {kind::annotation_curve_occurrence, kind::annotation_curve_occurrence, TA1, &Settings::MAT_RAD, write_annotation_entity},  // IGES 106
+    {kind::terminator_symbol, kind::terminator_symbol, TA1, &Settings::MAT_DIAM, write_annotation_entity},  // IGES 214
+    {kind::annotation_fill_area_occurrence, kind::annotation_fill_area_occurrence, VST | PROP_A1, nullptr, write_annotation_entity},  // IGES 230
+    {kind::angular_dimension, kind::angular_dimension, TA1, &Settings::MAT_ANG, write_annotation_entity},  // IGES 202
+    {kind::leader_directed_callout, kind::leader_directed_callout, TA1, &Settings::MAT_ANG, write_annotation_entity},  // IGES 210
+    {kind::diameter_dimension, kind::diameter_dimension, TA1, &Settings::MAT_DIAM, write_annotation_entity},  // IGES 206
+    {kind::linear_dimension, kind::linear_dimension, TA1, &Settings::MAT_LIN, write_annotation_entity},  // IGES 216
+    {kind::radius_dimension, kind::radius_dimension, TA1, &Settings::MAT_RAD, write_annotation_entity},  // IGES 222
+    {kind::ordinate_dimension, kind::ordinate_dimension, TA1, &Settings::MAT_RAD, write_annotation_entity},  // IGES 218
+    {kind::composite_text, kind::composite_text, TA1, &Settings::MAT_DIAM, write_annotation_entity},  // IGES 212
+    {kind::drawing_replica, kind::drawing_replica, VST, nullptr, write_annotation_entity},
+    {kind::general_symbol, kind::general_symbol, TA1, &Settings::MAT_RAD, write_annotation_entity},  // IGES 228
 };
 
 const Row *row_of(int k) {
