@@ -5,6 +5,8 @@
 # files and the results byte for byte.
 #   scripts/same-output.sh [REVISION]
 # Exit status: 0 when every output is identical, 1 when any differs, 2 when a build fails.
+# JOBS sets the build's parallel jobs (8); KEEP=1 keeps the temporary folder (corpus, settings,
+# both outputs and the results) for a look.
 # A developer's check of refactors; CI does not run it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,7 @@ work=$(mktemp -d /tmp/same-output.XXXXXX)
 old_tree=$work/old-tree
 cleanup() {
     git -C "$root" worktree remove --force "$old_tree" >/dev/null 2>&1 || true
-    rm -rf "$work"
+    if [ -n "${KEEP:-}" ]; then echo "same-output: kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -44,7 +46,9 @@ cat >"$work/corpus.cpp" <<'CPP'
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catia_builder/drafting_annotations.h"
@@ -166,6 +170,63 @@ void labels(const std::string &path) {
     a.dimension(1, 1, 0, tie);
     save(m, path);
 }
+AnnotationParts linear(const MeasureBlock &measure, std::vector<ExtensionPiece> extensions = {}) {
+    AnnotationParts p;
+    p.values = text_codes(1, 1, 2);
+    p.measure = measure;
+    LineBlock l;
+    l.extensions = std::move(extensions);
+    l.segments = 1;
+    p.line = l;
+    p.layout = TextLayoutBlock{};
+    return p;
+}
+
+AnnotationParts round(const MeasureBlock &measure, double x1, double y1, double x2, double y2,
+                      std::optional<std::pair<double, double>> centre = std::nullopt) {
+    AnnotationParts p = linear(measure);
+    p.line->x1 = x1;
+    p.line->y1 = y1;
+    p.line->x2 = x2;
+    p.line->y2 = y2;
+    p.line->centre = centre;
+    return p;
+}
+
+// Every kind of dimension: linear with and without witness lines, angular, radius, diameter
+// (plain and scaled) and symbol dimensions.
+void dimensions(const std::string &path) {
+    Options o;
+    o.name = "COTES";
+    Model m(o);
+    sheet(m);
+    AnnotationsBuilder a(m);
+    a.dimension(1, 1, 0, linear(MeasureBlock{25.4, 0.1, {}, {0.05, -0.05}}));
+    a.dimension(1, 1, 0, linear(MeasureBlock{3, 1, {{3.14159, 0.01, 1}, {7, 1, 6}}, {}},
+                                {{1, 0, -5, 0, -1}, {2, 10, -5, 10, -1}}));
+    a.dimension(1, 2, 0, linear(MeasureBlock{12, 1, {}, {}}));
+    MeasureBlock quarter{PI / 2, 1, {}, {0.5}};
+    quarter.text_height = 2;
+    a.dimension(1, 3, 0, round(quarter, 10, 0, 0, 5, {{0, 0}}));
+    a.dimension(1, 3, 0, round(quarter, 0, 5, 10, 0, {{0, 0}}));
+    AnnotationParts radius = round(MeasureBlock{10, 1, {}, {0.1}}, 0, 0, 10, 0);
+    radius.strings = {{2, 0, 1, "R"}};
+    a.dimension(1, 4, 2, radius);
+    a.dimension(1, 5, 2, round(MeasureBlock{20.04, 0.1, {}, {}}, 0, 0, 20, 0));
+    AnnotationParts scaled = round(MeasureBlock{20, 1, {}, {}}, 0, 0, 20, 0, {{10, 3}});
+    scaled.values->reals.assign(14, 1.0);
+    scaled.values->reals[13] = 2;
+    scaled.values->bytes.resize(39);
+    a.dimension(1, 5, 2, scaled);
+    AnnotationParts symbol = linear(MeasureBlock{2, 1, {{1.5, 1, 1}, {PI / 4, 1, 6}}, {}});
+    symbol.line->symbol_layout = true;
+    symbol.line->x2 = symbol.line->y2 = 5;
+    symbol.line->px = 8;
+    symbol.line->py = 5;
+    symbol.layout.reset();
+    a.dimension(1, 6, 0, symbol);
+    save(m, path);
+}
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -177,6 +238,7 @@ int main(int argc, char **argv) {
         dittos(dir + "/dittos.model");
         texts(dir + "/texts.model");
         labels(dir + "/labels.model");
+        dimensions(dir + "/dimensions.model");
         write_annotated_sheet(dir + "/sheet.model");
     } catch (const std::exception &e) {
         std::fprintf(stderr, "corpus: %s\n", e.what());
@@ -250,6 +312,8 @@ variant hidden VISIBILITY=-1 OLDENTITY2D=0
 variant profile GEOMETRIE=1 OLDENTITY2D=0
 variant notes DIM_TO_NOTE=1 TEXT_EXPLODE=1 EXPLOSE_GROUP=1 OLDENTITY2D=0
 variant blocks DIM_TO_BLOC=1 CURVE_TO_POLYLINE=1 GROUP_TO_FIGURE=1 MATRICE=1 OLDENTITY2D=0
+variant sets DIM_TO_GSET=1 RUDAX=1 PERVANE=1 FIGURE_TO_GROUP=1 OLDENTITY2D=0
+variant round DIAM_TO_NOTE=1 RAD_TO_NOTE=1 MATRICE=1 SYMBOL=1 OLDENTITY2D=0
 
 models=("$work"/corpus/*.model)
 settings=("$work"/settings/*.vnt)

@@ -15,12 +15,6 @@
 #include "support/index_stack.h"
 
 namespace {
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
-
 // What the reference hands down to its member before it is written.
 enum Propagation : unsigned {
     PROP_V = 1,        // view
@@ -112,7 +106,7 @@ const Row *row_of(int k) {
 }
 
 void propagate(unsigned what, const EntityHeader *from, EntityHeader *to) {
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (what & (PROP_A | PROP_A1))
         if (s.RUDAX) copy_colour_level(to, from);
     if ((what & PROP_A) && s.PERVANE && to->name[0] == '\0') inherit_attributes(to, from);
@@ -371,7 +365,7 @@ void map_point(const CartesianTransformationOperator3d *t, CartesianPoint *p) {
     double o[3] = {0.0, 0.0, 0.0};
     if (t->local_origin)
         for (int k = 0; k < 3; ++k) o[k] = t->local_origin->coordinates[k];
-    if (settings().VUE == 1) o[2] *= s;
+    if (current_settings().VUE == 1) o[2] *= s;
     double x = p->coordinates[0], y = p->coordinates[1], z = p->coordinates[2];
     for (int k = 0; k < 3; ++k)
         p->coordinates[k] = o[k] + s * (x * axis_ratio(t->axis1, 0, k) + y * axis_ratio(t->axis2, 1, k) +
@@ -398,7 +392,7 @@ void write_entity(EntityRef *ref, const CartesianTransformationOperator3d *view_
     if (row->propagation & PROP_NESTED) member = &static_cast<EntityRef *>(ref->member)->header;
     propagate(row->propagation, &ref->header, member);
     if (row->option) {
-        if (settings().*(row->option)) {
+        if (current_settings().*(row->option)) {
             member->view = ref->header.view;
             member->transform = 0;
             transform_entity(view_transformation, ref);

@@ -19,12 +19,6 @@ int view_number = 0;
 int views_suppressed_latch = 0;
 
 IgesWriter &writer() { return *iges_writer(); }
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
-
 // The scale texts and leaders of a view are divided by: as for the view's own frame, a
 // scale below 1e-8 (or none at all) counts as 1, so no size becomes infinite.
 double text_scale_of(const View *view) {
@@ -84,7 +78,7 @@ struct Placement3d {
 };
 
 void write_suppressed_view(View *view, double ox, double oy) {
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     // Q places the view on the sheet; R turns it about its origin.
     Placement3d q, r;
     q.set(ox, oy, view->scale);
@@ -164,7 +158,7 @@ void write_view(View *view, double origin_x, double origin_y) {
         stack_push(0);
         return;
     }
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (s.VUE != 0) {
         write_suppressed_view(view, origin_x, origin_y);
         return;
@@ -234,7 +228,7 @@ void write_view(View *view, double origin_x, double origin_y) {
 void write_drawing(Drawing *d) {
     IgesWriter *w = iges_writer();
     if (!w || !d || w->failed) return;
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (s.VUE != 0) {
         if (views_suppressed_latch) return;
         views_suppressed_latch = 1;

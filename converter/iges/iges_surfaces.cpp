@@ -19,12 +19,6 @@
 namespace {
 IgesWriter &writer() { return *iges_writer(); }
 
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
-
 // Surfaces nest (replicas, trimmed and offset surfaces); a model nesting deeper than this is
 // damaged and the rest is not written.
 const int NESTING_MAX = 64;
@@ -317,7 +311,7 @@ void put_parameter_curve(void *set, int i) {
 // The 142 of a set of curves, each direction gathered under a Composite Curve when there are
 // several; with no current surface or at the top level, the 3D curves alone.
 void write_on_surface(const CurveSet &set) {
-    const int c = settings().COURBE_LIM_3D;
+    const int c = current_settings().COURBE_LIM_3D;
     if (writer().depth == 0 || surface_pointer == 0) {
         write_pieces(set.count, set.header, put_curve_3d, const_cast<CurveSet *>(&set));
         return;
@@ -329,7 +323,7 @@ void write_on_surface(const CurveSet &set) {
     const int parameter = c != 3 ? stack_pop() : 0;
     const int model = c != 1 ? stack_pop() : 0;
     int preference = parts_of(set.at(0)).preference;
-    if (settings().TOPCAD_CAMAND) preference = 2;
+    if (current_settings().TOPCAD_CAMAND) preference = 2;
     if (c == 3) preference = 2;
     if (c == 1) preference = 1;
     writer().type_counts[142]++;
@@ -746,8 +740,8 @@ void write_bspline_surface(int k, void *member, const SurfaceBounds *bounds) {
         case kind::piecewise_bezier_surface:
         case kind::bezier_surface: {
             BSplineSurface *s = static_cast<BSplineSurface *>(member);
-            if (settings().SURF_TO_FIL && written_as_boundary(k, s)) return;
-            if (k == kind::piecewise_bezier_surface && settings().QUASIS_TO_BEZIER && written_as_patches(s)) return;
+            if (current_settings().SURF_TO_FIL && written_as_boundary(k, s)) return;
+            if (k == kind::piecewise_bezier_surface && current_settings().QUASIS_TO_BEZIER && written_as_patches(s)) return;
             write_entity_128(net_of(k, &s->header, s->common), bounds);
             return;
         }
@@ -758,7 +752,7 @@ void write_bspline_surface(int k, void *member, const SurfaceBounds *bounds) {
 }
 
 void write_offset_surface(OffsetSurface *surface) {
-    if (settings().OFFSET_TO_SURFACE) {
+    if (current_settings().OFFSET_TO_SURFACE) {
         EntityRef approximation = {};
         init_entity_header(&approximation.header);
         if (offset_surface_with_irit(surface, &approximation) == 0 && approximation.member) {
@@ -803,7 +797,7 @@ void write_spline_surface(ParametricSplineSurface *surface, const SurfaceBounds 
     for (int r = 0; r < m; ++r)
         for (int c = 0; c < n; ++c)
             if (!patch_fits_114(surface->patches[r][c])) bicubic = false;
-    if (settings().PARAMS_TO_BSPLINE || !bicubic) {
+    if (current_settings().PARAMS_TO_BSPLINE || !bicubic) {
         BSplineSurface *bezier = new_b_spline_surface();
         if (bezier && spline_surface_to_piecewise_bezier(surface, bezier)) {
             write_entity_128(net_of(kind::piecewise_bezier_surface, &bezier->header, bezier->common), bounds);
@@ -847,7 +841,7 @@ void write_curve_on_surface(EntityRef *curve) {
 }
 
 void write_trimmed_surface(CurveBoundedSurface *surface) {
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     const int n = surface->boundaries && surface->boundary_count > 0 ? surface->boundary_count : 0;
     const bool restricted = n >= s.MAX_RESTRICTION;
     bool entity = !restricted && !s.SURF_TO_FIL;
