@@ -7,6 +7,7 @@
 #include "catia/catia_access.h"
 #include "catia/decode_annotation_parts.h"
 #include "catia/decode_elements.h"
+#include "catia/decode_placement.h"
 #include "catia/decode_text_runs.h"
 #include "catia/element_types.h"
 #include "catia/translate.h"
@@ -198,40 +199,17 @@ int decode_ordinate_set(int number, GeometricSetReplica *replica, int flag) {
     const int element = decoder_element(number, flag);
     fill_header(element, &replica->header);
     if (!keep_blanked(replica->header.blank_status)) return 1;
-    int err = open_geometry(element);
+    PlacementData p = {};
+    int err = read_placement(element, &p);
     if (err) return err;
-    const double x = cur_real64(), y = cur_real64(), t = cur_real64(), k = cur_real64();
-    const int short_data = cur_overrun();
-    close_geometry();
-    if (short_data) return CATIA_GEOMETRY_SHORT;
     // A placement that is not a number: the caller drops the whole set for it.
     if (cur_nonfinite_reals() != 0) return 0;
     int list = 0, last = 0;
     if ((err = elem_link_next(element, 0, &list, &last))) return err;
-
-    replica->instance_flag = 1;
-    Group *group = replica->parent = new_group();
-    TransformationSelect *select = group ? new_transformation_select() : nullptr;
-    replica->transformation = select;
-    CartesianTransformationOperator2d *op = select ? new_transformation_2d() : nullptr;
-    if (!op) return CATIA_BODY_MEMORY;
-    group->kind = kind::group;
-    group->definition_flag = 1;
-    select->kind = kind::cartesian_transformation_operator_2d;
-    select->member = op;
-    const double angle = t + decoding_context()->view_angle;
-    op->axis1 = new_direction();
-    op->axis2 = new_direction();
-    op->local_origin = new_cartesian_point();
-    if (!op->axis1 || !op->axis2 || !op->local_origin) return CATIA_BODY_MEMORY;
-    op->axis1->ratios[0] = std::cos(angle);
-    op->axis1->ratios[1] = std::sin(angle);
-    op->axis2->ratios[0] = -std::sin(angle);
-    op->axis2->ratios[1] = std::cos(angle);
-    op->local_origin->dimension = 2;
-    op->local_origin->coordinates[0] = x;
-    op->local_origin->coordinates[1] = y;
-    op->scale = k;
+    // The set is placed in the view's axes.
+    p.t += decoding_context()->view_angle;
+    if ((err = build_replica(replica, p))) return err;
+    Group *group = replica->parent;
 
     // The dimensions: the listed element and the elements it links, those of the ordinate
     // dimension type.

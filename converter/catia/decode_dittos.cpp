@@ -9,6 +9,7 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/decode_elements.h"
+#include "catia/decode_placement.h"
 #include "catia/decode_text_runs.h"
 #include "catia/element_types.h"
 #include "catia/translate.h"
@@ -41,10 +42,6 @@ const int SYMBOL_TEXT_FONT = 41;
 const double SYMBOL_TEXT_SPACING = 0.2727221;
 const int STRING_ROOM = 256;
 const int STRING_MAX = 255;
-
-struct PlacementData {
-    double x, y, t, k;
-};
 
 // Nested dittos decode their whole detail again at each placement, so a few kilobytes can
 // ask for millions of elements. One drawing's ditto contents are bounded by the model: the
@@ -86,56 +83,6 @@ int bytes_left() { return cur_size() - cur_position(); }
 double angle_of(double y, double x) {
     if (std::fabs(x) < ANGLE_TOLERANCE) return y >= ANGLE_TOLERANCE ? HALF_PI : THREE_HALF_PI;
     return std::atan2(y, x);
-}
-
-Direction *planar_direction(double x, double y) {
-    Direction *d = new_direction();
-    if (d) {
-        d->ratios[0] = x;
-        d->ratios[1] = y;
-    }
-    return d;
-}
-
-// The four placement reals at the start of the element's geometry data: data that holds
-// them is enough.
-int read_placement(int element, PlacementData *p) {
-    int err = open_geometry(element);
-    if (err) return err;
-    p->x = cur_real64();
-    p->y = cur_real64();
-    p->t = cur_real64();
-    p->k = cur_real64();
-    const int short_data = cur_overrun();
-    close_geometry();
-    return short_data ? CATIA_GEOMETRY_SHORT : 0;
-}
-
-// The replica's parent group (kind 262, a definition) and its transformation: axes turned by
-// the placement angle, origin at the placement point, the placement scale.
-int build_replica(GeometricSetReplica *replica, const PlacementData &p) {
-    replica->instance_flag = 1;
-    replica->parent = new_group();
-    if (!replica->parent) return CATIA_BODY_MEMORY;
-    replica->parent->kind = kind::group;
-    replica->parent->definition_flag = 1;
-    TransformationSelect *select = new_transformation_select();
-    if (!select) return CATIA_BODY_MEMORY;
-    replica->transformation = select;
-    CartesianTransformationOperator2d *op = new_transformation_2d();
-    if (!op) return CATIA_BODY_MEMORY;
-    select->kind = kind::cartesian_transformation_operator_2d;
-    select->member = op;
-    const double c = std::cos(p.t), s = std::sin(p.t);
-    op->axis1 = planar_direction(c, s);
-    op->axis2 = planar_direction(-s, c);
-    op->local_origin = new_cartesian_point();
-    if (!op->axis1 || !op->axis2 || !op->local_origin) return CATIA_BODY_MEMORY;
-    op->local_origin->dimension = 2;
-    op->local_origin->coordinates[0] = p.x;
-    op->local_origin->coordinates[1] = p.y;
-    op->scale = p.k;
-    return 0;
 }
 
 // ---- ditto ----

@@ -69,24 +69,6 @@ void read_view_data(int element, ViewData *v) {
     *v = ViewData{{r[2], r[3]}, {r[4], r[5]}, {r[6], r[7]}, r[8], r[10], r[11], r[12], r[13]};
 }
 
-Direction *direction_of(double x, double y, double z) {
-    Direction *d = new_direction();
-    if (!d) return nullptr;
-    d->ratios[0] = x;
-    d->ratios[1] = y;
-    d->ratios[2] = z;
-    return d;
-}
-
-CartesianPoint *point_of(double x, double y) {
-    CartesianPoint *p = new_cartesian_point();
-    if (!p) return nullptr;
-    p->coordinates[0] = x;
-    p->coordinates[1] = y;
-    p->coordinates[2] = 0.0;
-    return p;
-}
-
 // A clipping plane through (x, y, 0) with its normal and reference direction.
 Plane *clipping_plane(double x, double y, int normal_is_x) {
     Plane *plane = new_plane();
@@ -98,9 +80,9 @@ Plane *clipping_plane(double x, double y, int normal_is_x) {
     }
     plane->clipping = -3;
     plane->position = position;
-    position->location = point_of(x, y);
-    position->axis = normal_is_x ? direction_of(1, 0, 0) : direction_of(0, 1, 0);
-    position->ref_direction = normal_is_x ? direction_of(0, 1, 0) : direction_of(1, 0, 0);
+    position->location = new_point_xyz(x, y, 0.0);
+    position->axis = normal_is_x ? new_direction_xyz(1, 0, 0) : new_direction_xyz(0, 1, 0);
+    position->ref_direction = normal_is_x ? new_direction_xyz(0, 1, 0) : new_direction_xyz(1, 0, 0);
     if (!position->location || !position->axis || !position->ref_direction) return release_plane(plane);
     return plane;
 }
@@ -111,10 +93,10 @@ int place_view(View *view, const ViewData &d) {
     CartesianTransformationOperator3d *t = new_transformation_3d();
     if (!t) return -1;
     view->transformation = t;
-    t->axis1 = direction_of(d.axis1[0], d.axis1[1], 0);
-    t->axis2 = direction_of(d.axis2[0], d.axis2[1], 0);
-    t->local_origin = point_of(0, 0);
-    t->axis3 = direction_of(0, 0, 1);
+    t->axis1 = new_direction_xyz(d.axis1[0], d.axis1[1], 0);
+    t->axis2 = new_direction_xyz(d.axis2[0], d.axis2[1], 0);
+    t->local_origin = new_point_xyz(0, 0, 0);
+    t->axis3 = new_direction_xyz(0, 0, 1);
     t->scale = 1.0;
     if (!t->axis1 || !t->axis2 || !t->local_origin || !t->axis3) return -1;
 
@@ -256,7 +238,7 @@ int decode_drawing(int j, Drawing *drawing) {
     const int last = views - 1;
     View *own = new_view();
     drawing->views[last] = own;
-    drawing->view_origins[last] = point_of(d.origin[0], d.origin[1]);
+    drawing->view_origins[last] = new_point_xyz(d.origin[0], d.origin[1], 0.0);
     if (!own || !drawing->view_origins[last]) return -1;
     own->view_number = item->view;
     own->scale = d.scale;
