@@ -1,23 +1,22 @@
 #!/usr/bin/env bash
 # Checks that a change leaves the converter's output alone: builds planex.so of a git revision
-# (default HEAD) in a temporary worktree and planex.so of the working tree, converts the same
+# (default HEAD) from a copy of its files and planex.so of the working tree, converts the same
 # corpus with both under config/Config.vnt and a few variations of it, and compares the IGES
 # files and the results byte for byte.
 #   scripts/same-output.sh [REVISION]
 # Exit status: 0 when every output is identical, 1 when any differs, 2 when a build fails.
-# JOBS sets the build's parallel jobs (8); KEEP=1 keeps the temporary folder (corpus, settings,
+# JOBS sets the build's parallel jobs (6); KEEP=1 keeps the temporary folder (corpus, settings,
 # both outputs and the results) for a look.
 # A developer's check of refactors; CI does not run it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 revision=${1:-HEAD}
-jobs=${JOBS:-8}
+jobs=${JOBS:-6}
 
 work=$(mktemp -d /tmp/same-output.XXXXXX)
 old_tree=$work/old-tree
 cleanup() {
-    git -C "$root" worktree remove --force "$old_tree" >/dev/null 2>&1 || true
     if [ -n "${KEEP:-}" ]; then echo "same-output: kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
@@ -25,9 +24,11 @@ trap cleanup EXIT
 commit=$(git rev-parse --verify "$revision^{commit}")
 echo "same-output: $revision ($commit) against the working tree"
 
-# The two modules: the revision's in its own worktree, the working tree's in a build of its own
-# (so that the check does not disturb build/).
-git worktree add --detach "$old_tree" "$commit" >/dev/null 2>&1
+# The two modules: the revision's from its files exported into the temporary folder (the
+# repository is left as it is), the working tree's in a build of its own (so that the check
+# does not disturb build/).
+mkdir -p "$old_tree"
+git archive --format=tar "$commit" | tar -x -C "$old_tree"
 build_module() {  # source folder, build folder
     if ! { cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$2.log" 2>&1 &&
            cmake --build "$2" -j "$jobs" --target planex >>"$2.log" 2>&1; }; then
