@@ -280,7 +280,7 @@ SelectEntity *add_content(DraughtingCallout *d, int kind_code, void *member) {
     return s;
 }
 
-// The value text's size of the linear rules: the character height h of block 161 (1 when
+// The value text's size of linear dimensions: the character height h of block 161 (1 when
 // not positive or missing, a tenth when above 9); the box height 3.5 h and the character
 // spacing, both divided by the view's scale so that texts of scaled views keep their shape.
 void value_size(const Blocks &b, double *height, double *spacing) {

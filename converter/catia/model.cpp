@@ -129,7 +129,9 @@ int catia_entry_number(int index) {
 
 namespace {
 
-// Steps 3 to 7 of reading: marker ring, holder splice, set rings joined, drafting ring.
+// Joins the model's rings into the walk the inventory follows: the marker ring is walked to
+// its last set marker M, the holder is taken out of its ring and the rest of that ring put
+// before M, the set rings are chained after M's ring, and the drafting ring is joined.
 int link_rings(int holder, int s33, int s161) {
     CatiaModel *m = m_();
     const int bound = m->entry_count;

@@ -96,8 +96,9 @@ void write_output_inventory();
 const char *iges_type_name(int type);
 
 // ---- one entity ----
-// Sets the current entity attributes from a record's header values (the seventeen rules:
-// colour definitions on first use, view, subordinate switch, weight, label, ...).
+// Sets the current entity attributes from a record's header values and the settings:
+// colour definitions written on first use, view, subordinate switch, weight, label and the
+// site options (RUDAX, MOLDEN2).
 void begin_entity(int type, int transform, int view, int form, int line_font, int colour, int level,
                   int line_weight, int blank_status, int subordinate, int entity_use, int hierarchy,
                   const char *name, long identifier);

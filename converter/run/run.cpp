@@ -52,7 +52,8 @@ bool host_cancel_requested(const RunState &r) {
     return r.progress_mode == 0 && r.host_cancel && *r.host_cancel == 1;
 }
 
-// Step 2: the run's shared records.
+// The run's shared records, fresh for each run: the pool, the index stack, the element
+// report, the settings, the writer and the inventory.
 bool initialise(RunState &r) {
     pool_reset();
     stack_init();
@@ -63,7 +64,7 @@ bool initialise(RunState &r) {
     return r.settings && r.writer && inventory_create() == 0;
 }
 
-// Phase "2> CONFIGURATION". Returns 0, or -13 when the settings file cannot be opened.
+// Reads the settings file named by the host and makes it the current settings. Returns 0, or -13 when the settings file cannot be opened.
 int read_configuration(RunState &r) {
     settings_set_current(r.settings);
     if (settings_configure_run(r.settings, r.settings_name) != 0) {
@@ -79,7 +80,7 @@ int processed_entities() {
     return (inv ? inv->count : 0) - translation_untranslated();
 }
 
-// Phase "9> POST_ECRITURE": the last output part is closed, then the summary.
+// After the writing: the last output part is closed, then the summary.
 int write_run_summary(RunState &r) {
     if (next_output_part(0) != 0) return -2;
     // A file of no entity is refused by readers: none is left, and the log says why.
@@ -98,7 +99,7 @@ int write_run_summary(RunState &r) {
     return 0;
 }
 
-// Phase "4> INIT_LECTURE": the chosen model of the input file and its name.
+// Opens the chosen model of the input file and reads its header into the global parameters.
 int read_model(RunState &r, int model) {
     char name[CATIA_MODEL_NAME];
     if (init_reading(r.input_name, model, name) != 0) return -5;
@@ -136,7 +137,7 @@ static int finish(int result) {
 
 int run_conversion(const RunRequest &q) {
     RunState &r = state;
-    // Step 1: how progress is shown and how the host cancels.
+    // How progress is shown and how the host cancels.
     r.progress_mode = q.progress_mode;
     for (int i = 0; i < RUN_PROGRESS_CONTROLS; ++i) r.progress_controls[i] = q.progress_controls[i];
     r.host_cancel = q.progress_mode == 0 ? q.host_cancel : nullptr;
@@ -155,10 +156,10 @@ int run_conversion(const RunRequest &q) {
     }
     const bool traced = q.progress_mode == 1;
 
-    // Step 2.
+    // The run's shared records.
     if (!initialise(r)) return PLANEX_INIT_FAILED;
 
-    // Step 3.
+    // The host's file names, each refused when absent or too long.
     if (!take_name(r.input_name, q.input) || !take_name(r.output_name, q.output) ||
         !take_name(r.settings_name, q.settings)) {
         st_fprintf(error_log(), "> nom de fichier absent ou trop long\n");
@@ -168,12 +169,12 @@ int run_conversion(const RunRequest &q) {
     std::snprintf(r.writing_report_name, sizeof r.writing_report_name, "%s", "ecrit.rap");
     r.host_window = q.host_window;
 
-    // Phase 1.
+    // The input, the output and the reports are opened.
     if (open_run_files(r) != 0) return finish(PLANEX_OPEN_FAILED);
     if (traced) trace_phase("1> OUVERTURE FICHIERS");
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 2.
+    // The settings, then the output's name once they say how it is split.
     int result = read_configuration(r);
     if (result != 0) return finish(result);
     if (rename_first_part(r) != 0) return finish(PLANEX_OPEN_FAILED);
@@ -182,40 +183,41 @@ int run_conversion(const RunRequest &q) {
 
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 4.
+    // The model is opened and its header read.
     if (traced) trace_phase("4> INIT_LECTURE");
     if (read_model(r, q.model) != 0) return finish(PLANEX_READ_FAILED);
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 5: the inventory (stage 0 of the progress).
+    // The inventory of the model's elements (stage 0 of the progress).
     if (traced) trace_phase("5> INVENTAIRE");
     result = build_inventory();
     if (result != 0) return finish(result == 1 ? PLANEX_CANCELLED : PLANEX_INIT_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 6.
+    // Each element's children are linked, the inventory listed and the dependency report
+    // written.
     if (traced) trace_phase("6> POST_LECTURE");
     link_children();
     list_inventory();
     write_dependencies();
 
-    // Phase 7.
+    // The writer starts the output file.
     if (traced) trace_phase("7> INIT_ECRITURE");
     iges_init_writing(iges_global_parameters());
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 8.
+    // Every inventoried element is translated and written.
     if (traced) trace_phase("8> TRAITEMENT FICHIER");
     reset_translation();
     if (translate_items() != 0) return finish(PLANEX_TRANSLATE_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 9.
+    // The last part is closed and the summary logged.
     if (traced) trace_phase("9> POST_ECRITURE");
     if (write_run_summary(r) != 0) return finish(PLANEX_OPEN_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 10.
+    // Everything of the run is released.
     if (traced) trace_phase("10> FIN_TRAITEMENT");
     return finish(PLANEX_CONVERTED);
 }
