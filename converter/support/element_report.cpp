@@ -31,6 +31,7 @@ const ReasonRow reason_rows[] = {
     {REASON_NOT_WRITTEN, "not_written", "nothing could be written for it", "rien d'ecrit"},
     {REASON_SELF_DITTO, "self_ditto", "ditto placed in its own detail or nested too deep",
      "DITTO place dans son propre detail"},
+    {REASON_NOT_DRAFTING, "not_drafting", "not 2D drafting (outside every drawing)", "hors dessin"},
 };
 
 struct WarningRow {

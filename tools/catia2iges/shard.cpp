@@ -81,8 +81,22 @@ bool form_inputs(Options *o, std::string *error) {
         *error = "no input file (the list " + o->inputs_from + " holds no path)";
         return false;
     }
-    if (o->shard_count > 0) o->inputs = shard_of(o->inputs, o->shard_index, o->shard_count);
     return true;
+}
+
+std::vector<InputFile> shard_inputs(const std::vector<InputFile> &inputs, int k, int n) {
+    std::vector<std::string> all;
+    all.reserve(inputs.size());
+    for (const InputFile &in : inputs) all.push_back(in.path);
+    std::vector<std::string> distinct(all);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<InputFile> share;
+    for (const InputFile &in : inputs) {
+        size_t rank = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), in.path) - distinct.begin());
+        if (rank % static_cast<size_t>(n) == static_cast<size_t>(k - 1)) share.push_back(in);
+    }
+    return share;
 }
 
 }  // namespace host
