@@ -10,6 +10,7 @@
 #include "geometry/convert_annotations.h"
 #include "geometry/convert_groups.h"
 #include "geometry/drawing.h"
+#include "geometry/transform.h"
 #include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_params.h"
@@ -1088,7 +1089,7 @@ void write_drawing_replica(DrawingReplica *r) {
         EntityRef ref = {};
         ref.kind = r->kind;
         ref.member = r->member;
-        transform_entity(r->transformation, &ref);
+        transform_entity(r->transformation, move_settings(current_settings()), &ref);
     } else {
         writer().depth++;
         stack_open_frame();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/transform.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
@@ -79,6 +80,7 @@ struct Placement3d {
 
 void write_suppressed_view(View *view, double ox, double oy) {
     const Settings &s = current_settings();
+    const MoveSettings moves = move_settings(s);
     // Q places the view on the sheet; R turns it about its origin.
     Placement3d q, r;
     q.set(ox, oy, view->scale);
@@ -102,9 +104,9 @@ void write_suppressed_view(View *view, double ox, double oy) {
             stack_push(0);
             continue;
         }
-        if (s.VUE == 2 && view->transformation) transform_entity_basic(view->transformation, ref);
-        transform_entity(&q.op, ref);
-        if (rotated) transform_entity(&r.op, ref);
+        if (s.VUE == 2 && view->transformation) transform_entity_basic(view->transformation, moves, ref);
+        transform_entity(&q.op, moves, ref);
+        if (rotated) transform_entity(&r.op, moves, ref);
         if (ref->header.transform < 0) ref->header.transform = 0;
         ref->header.subordinate = 0;
         ref->header.view = 0;

@@ -362,9 +362,9 @@ void write_replica(GeometricSetReplica *replica) {
                           (s.EXPLOSE_GROUP == 1 ||
                            (s.MAT_GSET == 1 && select->kind == kind::cartesian_transformation_operator_3d));
     if (in_place) {
-        Group *moved = replica_to_group(replica);
+        Group *moved = replica_to_group(replica, move_settings(current_settings()));
         write_group(moved);  // pushes 0 when the pool is exhausted
-        put_back_replica_group(moved, replica);
+        put_back_replica_group(moved, replica, move_settings(current_settings()));
         free_replica_group(moved);
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "geometry/drawing.h"
 #include "geometry/records.h"
+#include "geometry/transform.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_groups.h"
 #include "iges_fixture.h"
@@ -529,7 +530,7 @@ TEST(TransformEntity, ReplicasCarryTheirPlacementIntoTheParent) {
             CartesianTransformationOperator3d *outer = new_transformation_3d();
             outer->axis1 = dir(1, 0, 0), outer->axis2 = dir(0, 1, 0), outer->axis3 = dir(0, 0, 1);
             outer->local_origin = pt(100, 50);
-            transform_entity(outer, placed);
+            transform_entity(outer, move_settings(current_settings()), placed);
             const Line *l = static_cast<Line *>(line->member);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NEAR(l->start_point->coordinates[i], c.start[i], 1e-12) << i;
