@@ -5,7 +5,7 @@
 #include "catia/decode_text_runs.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
-#include "iges/iges_text_runs.h"
+#include "geometry/text_runs.h"
 
 namespace annotation_parts {
 

@@ -12,7 +12,7 @@
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
-#include "iges/iges_text_runs.h"
+#include "geometry/text_runs.h"
 #include "settings/settings.h"
 #include "support/element_report.h"
 #include "support/files.h"
