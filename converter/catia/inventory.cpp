@@ -13,11 +13,11 @@
 #include "catia/catia_model.h"
 #include "catia/element_types.h"
 #include "iges/iges_global.h"
-#include "run/progress.h"
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/format.h"
 #include "support/pool.h"
+#include "support/progress_hook.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ int build_inventory() {
     inv->capacity = capacity;
     inv->count = 0;
 
-    begin_progress_stage();
+    progress_hook_begin_stage();
 
     // Views: the first is the drawing.
     int view_items = 0;
@@ -227,7 +227,7 @@ int build_inventory() {
             }
         }
         if (i >= 0 && type == element_type::volume && !item(i)->blanked && volumes) volumes[volume_count++] = i;
-        if (report_progress(capacity, seen)) {
+        if (progress_hook_report(capacity, seen)) {
             pool_free(volumes);
             return 1;
         }
@@ -264,7 +264,7 @@ int build_inventory() {
         }
     }
     pool_free(volumes);
-    if (report_progress(capacity, capacity)) return 1;
+    if (progress_hook_report(capacity, capacity)) return 1;
     return 0;
 }
 

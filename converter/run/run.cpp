@@ -25,6 +25,7 @@
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
+#include "support/progress_hook.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ bool initialise(RunState &r) {
     element_report_reset();
     conversion_report_reset();
     progress_reset_steps();
+    // The inventory shows its progress and learns of a cancel through the run's protocol.
+    install_progress_hook(ProgressHook{begin_progress_stage, report_progress});
     // The loops of the writer check for a stop and move the progress; the parts it joins
     // are listed in the conversion report.
     iges_set_hooks(progress_step, conversion_report_part);
@@ -73,6 +76,7 @@ bool initialise(RunState &r) {
 // Reads the settings file named by the host and makes it the current settings. Returns 0, or -13 when the settings file cannot be opened.
 int read_configuration(RunState &r) {
     settings_set_current(r.settings);
+    format_use_decimals(&r.settings->NB_DECIMALE);
     if (settings_configure_run(r.settings, r.settings_name) != 0) {
         ui_message_box(r.host_window, "No config file selected.", "Fatal...", UI_ICON_ERROR, UI_BUTTONS_OK);
         return PLANEX_NO_SETTINGS;
@@ -137,6 +141,8 @@ void end_run() {
     if (r.writer) iges_writer_release(r.writer);
     r.writer = nullptr;
     settings_set_current(nullptr);
+    format_use_decimals(nullptr);
+    remove_progress_hook();
     r.settings = nullptr;
     stack_release();
     pool_release_all();

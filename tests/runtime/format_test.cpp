@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "settings/settings.h"
 #include "support/format.h"
 #include "support/pool.h"
 
@@ -14,15 +13,13 @@ protected:
     void SetUp() override {
         pool_release_all();
         pool_reset();
-        settings_ = settings_create();
-        ASSERT_NE(settings_, nullptr);
-        settings_set_current(settings_);
+        format_use_decimals(&decimals_);
     }
     void TearDown() override {
-        settings_set_current(nullptr);
+        format_use_decimals(nullptr);
         pool_release_all();
     }
-    Settings *settings_ = nullptr;
+    int decimals_ = 10;
 };
 
 template <class... A>
@@ -59,12 +56,16 @@ TEST_F(FormatTest, RealsWithK) {
         {0, 120.0, "120"},       {0, 0.4, "0"},             {3, 2.0005, "2.001"},
     };
     for (const Case &c : cases) {
-        settings_->NB_DECIMALE = c.decimals;
+        decimals_ = c.decimals;
         EXPECT_EQ(fmt("%.10k", c.value), c.text) << c.decimals << " " << c.value;
     }
-    settings_->NB_DECIMALE = 10;
+    decimals_ = 10;
     EXPECT_EQ(fmt("%.10k,%.10k", 2.0, -3.25), "2.0,-3.25");
     EXPECT_EQ(fmt("%+12.3k|", 2.0), "2.0|");  // flags and width are ignored
+    // Nowhere to read the decimals from (no run has set them): ten.
+    decimals_ = 2;
+    format_use_decimals(nullptr);
+    EXPECT_EQ(fmt("%.10k", 1.0 / 3.0), "0.3333333333");
 }
 
 TEST_F(FormatTest, FileOutputAndLimits) {
