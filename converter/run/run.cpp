@@ -19,6 +19,7 @@
 #include "run/progress.h"
 #include "run/run_files.h"
 #include "run/run_state.h"
+#include "run/translation.h"
 #include "settings/settings.h"
 #include "support/element_report.h"
 #include "support/files.h"
@@ -62,8 +63,9 @@ bool initialise(RunState &r) {
     element_report_reset();
     conversion_report_reset();
     progress_reset_steps();
-    // The inventory shows its progress and learns of a cancel through the run's protocol.
-    install_progress_hook(ProgressHook{begin_progress_stage, report_progress});
+    // The inventory and the decoders show progress and learn of a cancel through the run's
+    // protocol.
+    install_progress_hook(run_progress_hook());
     // The loops of the writer check for a stop and move the progress; the parts it joins
     // are listed in the conversion report.
     iges_set_hooks(progress_step, conversion_report_part);

@@ -6,6 +6,7 @@
 struct ProgressHook {
     void (*begin_stage)();                // the next progress stage begins
     int (*report)(int total, int done);   // `done` of `total`; 1 when the run is to stop
+    int (*step)();                        // one step of the stage's loop; 1 when the run is to stop
 };
 
 void install_progress_hook(const ProgressHook &hook);
@@ -13,3 +14,4 @@ void remove_progress_hook();
 
 void progress_hook_begin_stage();
 int progress_hook_report(int total, int done);
+int progress_hook_step();

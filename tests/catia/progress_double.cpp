@@ -20,6 +20,6 @@ int report(int, int) {
 void install() {
     stages = reports = 0;
     cancel_at = -1;
-    install_progress_hook(ProgressHook{begin_stage, report});
+    install_progress_hook(ProgressHook{begin_stage, report, nullptr});
 }
 }  // namespace progress_double
