@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "run/conversion_report.h"
 #include "run/progress.h"
+#include "run/read_driver.h"
 #include "run/run_files.h"
 #include "run/run_state.h"
 #include "run/translation.h"

@@ -7,6 +7,7 @@
 #include "catia_fixture.h"
 #include "iges/iges_global.h"
 #include "progress_double.h"
+#include "run/read_driver.h"
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/pool.h"
