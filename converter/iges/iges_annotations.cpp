@@ -300,10 +300,6 @@ void end_dimension() {
 
 void add_pointer(int p) { add_integer(p); }
 
-// Set while a group that stands for an angular dimension is written under RUDAX: the
-// dimension it holds is then written as a dimension.
-bool g_in_angular_group = false;
-
 // ---- the rows of the annotation writers ----
 
 void w_note(void *m) { write_note(static_cast<CompositeText *>(m)); }
@@ -697,12 +693,15 @@ void rudax_angular(DraughtingCallout *d) {
 // DIM_TO_GSET: an angular dimension becomes a group, except inside the group that stands for
 // one under RUDAX, where it is written as a dimension.
 bool angular_as_group(DraughtingCallout *d, const Settings &s) {
-    if (!s.DIM_TO_GSET || g_in_angular_group) return false;
+    // While a group that stands for an angular dimension is written under RUDAX, the
+    // dimension it holds is written as a dimension.
+    IgesWriter *w = iges_writer();
+    if (!s.DIM_TO_GSET || !w || w->in_angular_group) return false;
     Group *group = angular_dimension_to_group(d);
-    bool inside = g_in_angular_group;
-    g_in_angular_group = s.RUDAX != 0;
+    const int inside = w->in_angular_group;
+    w->in_angular_group = s.RUDAX != 0;
     put_group(group);
-    g_in_angular_group = inside;
+    w->in_angular_group = inside;
     return true;
 }
 

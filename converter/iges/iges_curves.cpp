@@ -29,7 +29,6 @@ enum { REAL_TEXT = 1024, PAIR_TEXT = 2 * REAL_TEXT };
 // Curves nest (trimmed curves, replicas, composites, offsets); a model nesting deeper than
 // this is damaged and the rest is not written.
 const int NESTING_MAX = 64;
-int nesting = 0;
 
 double coordinate(const CartesianPoint *p, int i) { return p ? p->coordinates[i] : 0.0; }
 
@@ -141,11 +140,12 @@ CurveWriter writer_of(int k) {
 // and 126 that do not start at their domain are first clamped when MISSLERC_TO_BSPLINE asks.
 void write_member(EntityRef *curve, TrimmingValue *start, TrimmingValue *end) {
     CurveWriter w = curve && curve->member ? writer_of(curve->kind) : nullptr;
-    if (!w || nesting >= NESTING_MAX) {
+    IgesWriter *out = iges_writer();
+    if (!w || !out || out->curve_nesting >= NESTING_MAX) {
         stack_push(0);
         return;
     }
-    ++nesting;
+    ++out->curve_nesting;
     if ((curve->kind == kind::b_spline_curve_with_knots || curve->kind == kind::rational_b_spline_curve_with_knots) &&
         current_settings().MISSLERC_TO_BSPLINE && curve_is_unclamped(curve) && clamp_curve_with_irit(curve) == 0) {
         // The reference now holds a clamped kind-126 curve or a polyline.
@@ -153,7 +153,7 @@ void write_member(EntityRef *curve, TrimmingValue *start, TrimmingValue *end) {
     }
     if (w) w(curve, start, end);
     else stack_push(0);
-    --nesting;
+    --out->curve_nesting;
 }
 
 // ---- conics ----

@@ -17,7 +17,6 @@ namespace {
 // Never reset while the module is loaded: view numbers keep counting across drawings and
 // runs, and only the first drawing of the module's life is written with views suppressed.
 int view_number = 0;
-int views_suppressed_latch = 0;
 
 IgesWriter &writer() { return *iges_writer(); }
 // The scale texts and leaders of a view are divided by: as for the view's own frame, a
@@ -117,15 +116,9 @@ void write_suppressed_view(View *view, double ox, double oy) {
 }  // namespace
 
 int iges_view_number() { return view_number; }
-void iges_begin_run() {
-    // A host may keep the module loaded between runs: the latch holds for one run's
-    // drawings, else every later run of the module would write an empty file.
-    views_suppressed_latch = 0;
-}
-
 void iges_reset_drawing_state() {
     view_number = 0;
-    views_suppressed_latch = 0;
+    if (IgesWriter *w = iges_writer()) w->views_suppressed = 0;
 }
 
 void write_property(const PropertyRecord *property) {
@@ -232,8 +225,10 @@ void write_drawing(Drawing *d) {
     if (!w || !d || w->failed) return;
     const Settings &s = current_settings();
     if (s.VUE != 0) {
-        if (views_suppressed_latch) return;
-        views_suppressed_latch = 1;
+        // One drawing per run: the latch is the writer's, so a host that keeps the module
+        // loaded between runs gets its drawing in every run.
+        if (w->views_suppressed) return;
+        w->views_suppressed = 1;
         for (int i = 0; i < d->view_count; ++i) {
             double x, y;
             view_origin(d, i, x, y);

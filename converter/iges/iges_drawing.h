@@ -33,9 +33,8 @@ void write_line(Line *line);
 void write_circle(Circle *circle, TrimmingValue *start, TrimmingValue *end);
 
 // ---- for tests ----
-// The view number counter and the views-suppressed latch live as long as the module; tests
-// that need a fresh module state set them back.
+// The view number counter lives as long as the module (it keeps counting from one run to
+// the next); tests that need a fresh module state set it back, with the current writer's
+// views-suppressed latch.
 int iges_view_number();
-// At the start of a run: the views-suppressed latch is cleared (the view number keeps counting).
-void iges_begin_run();
 void iges_reset_drawing_state();

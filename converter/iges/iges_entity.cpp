@@ -13,8 +13,6 @@
 #include "support/index_stack.h"
 
 namespace {
-// True while the parameters of a Null entity are written (after its type number).
-bool g_null_entity = false;
 
 const Settings &settings() {
     static const Settings none = {};
@@ -156,10 +154,11 @@ void start_parameters() {
     finite_entity_begin();
     char type[16];
     st_sprintf(type, "%d", iges_writer() ? iges_writer()->current.type : 0);
-    g_null_entity = false;
+    IgesWriter *w = iges_writer();
+    if (w) w->null_entity = 0;
     add_parameter(type);
     // The Null entity has no parameters after its type: whatever its writer adds is dropped.
-    g_null_entity = iges_writer() && iges_writer()->current.type == 0;
+    if (w) w->null_entity = w->current.type == 0;
 }
 
 void flush_parameter_line() {
@@ -182,7 +181,7 @@ void flush_parameter_line() {
 
 void add_parameter(const char *text) {
     IgesSections &s = iges_sections();
-    if (g_null_entity) return;
+    if (iges_writer() && iges_writer()->null_entity) return;
     if (!text) text = "";
     int length = static_cast<int>(std::strlen(text));
     int unit = length + 1;  // with its ","
@@ -267,7 +266,7 @@ int end_entity() {
     IgesWriter *w = iges_writer();
     IgesSections &s = iges_sections();
     if (!w) return 0;
-    g_null_entity = false;
+    w->null_entity = 0;
     w->current.entity_use = w->annotation_copy ? 1 : iges_entity_use(w->current.type, w->current.form);
     if (s.length > 0) s.line[s.length - 1] = ';';
     else append(";", 1);

@@ -22,10 +22,6 @@ IgesWriter &writer() { return *iges_writer(); }
 // Surfaces nest (replicas, trimmed and offset surfaces); a model nesting deeper than this is
 // damaged and the rest is not written.
 const int NESTING_MAX = 64;
-int nesting = 0;
-
-// The basis of the trimmed surface being written.
-int surface_pointer = 0;
 
 const char *const FULL_TURN = "6.28318530717958";
 
@@ -312,7 +308,7 @@ void put_parameter_curve(void *set, int i) {
 // several; with no current surface or at the top level, the 3D curves alone.
 void write_on_surface(const CurveSet &set) {
     const int c = current_settings().COURBE_LIM_3D;
-    if (writer().depth == 0 || surface_pointer == 0) {
+    if (writer().depth == 0 || writer().surface_pointer == 0) {
         write_pieces(set.count, set.header, put_curve_3d, const_cast<CurveSet *>(&set));
         return;
     }
@@ -330,7 +326,7 @@ void write_on_surface(const CurveSet &set) {
     begin_entity_header(142, set.header);
     start_parameters();
     add_parameter("0");
-    add_integer(surface_pointer);
+    add_integer(writer().surface_pointer);
     add_integer(parameter);
     add_integer(model);
     add_integer(preference);
@@ -503,10 +499,10 @@ CompositeCurveList *basis_natural_boundary(const EntityRef *basis) {
 
 // ---- the dispatchers ----
 
-int current_surface() { return surface_pointer; }
+int current_surface() { return writer().surface_pointer; }
 
 void write_surface(EntityRef *surface, const SurfaceBounds *bounds) {
-    if (!surface || !surface->member || nesting >= NESTING_MAX) {
+    if (!surface || !surface->member || !iges_writer() || writer().surface_nesting >= NESTING_MAX) {
         stack_push(0);
         return;
     }
@@ -524,14 +520,14 @@ void write_surface(EntityRef *surface, const SurfaceBounds *bounds) {
     if ((k == kind::rectangular_trimmed_surface || k == kind::b_spline_surface_with_knots) &&
         surface_needs_clamp(surface) && clamp_surface_with_irit(surface) == 0 &&
         surface->kind == kind::rational_b_spline_surface_with_knots) {
-        ++nesting;
+        ++writer().surface_nesting;
         write_bspline_surface(surface->kind, surface->member, bounds);
-        --nesting;
+        --writer().surface_nesting;
         return;
     }
     if (k == kind::rational_b_spline_surface_with_knots && surface_needs_clamp(surface))
         clamp_surface_with_irit(surface);  // replaced or not, written as it now stands
-    ++nesting;
+    ++writer().surface_nesting;
     void *m = surface->member;
     switch (k) {
         case kind::conical_surface:
@@ -572,7 +568,7 @@ void write_surface(EntityRef *surface, const SurfaceBounds *bounds) {
         case kind::surface_replica: write_surface_replica(static_cast<SurfaceReplica *>(m), bounds); break;
         default: stack_push(0); break;
     }
-    --nesting;
+    --writer().surface_nesting;
 }
 
 void write_item(EntityRef *item) {
@@ -878,8 +874,8 @@ void write_trimmed_surface(CurveBoundedSurface *surface) {
         entity = false;
         writer().depth--;
     }
-    const int previous = surface_pointer;
-    surface_pointer = entity ? stack_top() : 0;
+    const int previous = writer().surface_pointer;
+    writer().surface_pointer = entity ? stack_top() : 0;
     // Without an outer boundary the basis's own may be asked for.
     CompositeCurveList *natural = nullptr;
     if (outer < 0 && (s.AJOUT_FRONTIERE_NAT || s.SURF_TO_FIL)) natural = basis_natural_boundary(basis);
@@ -894,7 +890,7 @@ void write_trimmed_surface(CurveBoundedSurface *surface) {
     if (outer >= 0) write_boundary(surface->boundaries[outer], &surface->header);
     for (int i = 0; i < n; ++i)
         if (i != outer) write_boundary(surface->boundaries[i], &surface->header);
-    surface_pointer = previous;
+    writer().surface_pointer = previous;
     if (!entity) {
         discard(written);
         stack_push(0);

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "iges/iges_global.h"
+#include "iges/iges_sections.h"
 
 enum {
     IGES_TYPE_COUNT = 423,  // per-type counters, indexed by IGES entity type 0 to 422
@@ -57,12 +58,27 @@ struct IgesWriter {
     // Set while the geometry profile writes its copies of annotations: they are flagged as
     // annotation whatever their type.
     int annotation_copy;
+    // The section counters and the record line being packed.
+    IgesSections sections;
+    // The writers' depths and latches: how deep curves and surfaces nest, the surface whose
+    // curves are being written (0: none), whether an angular dimension's group is being
+    // written under DIM_TO_GSET and RUDAX, whether the parameters are a Null entity's (and
+    // dropped), and whether the views-suppressed drawing was written (one per run).
+    int curve_nesting;
+    int surface_nesting;
+    int surface_pointer;
+    int in_angular_group;
+    int null_entity;
+    int views_suppressed;
 };
 
 // ---- the context ----
-// A zero-filled pool record with orientation 1, text scale 1.0 and part 1; it becomes the
-// current writer and the section counters start at 1. Null when the pool is exhausted.
+// A pool record set by iges_writer_reset; it becomes the current writer. Null when the pool
+// is exhausted.
 IgesWriter *iges_writer_create();
+// Every field zero but orientation 1, text scale 1.0, part 1 and the section counters 1: the
+// writer's state at the start of a run.
+void iges_writer_reset(IgesWriter *writer);
 // Forgets the current writer (files are the run's to close) and frees the record.
 void iges_writer_release(IgesWriter *writer);
 // The current writer (null outside a run).

@@ -72,7 +72,6 @@ bool initialise(RunState &r) {
     iges_set_hooks(progress_step, conversion_report_part);
     r.settings = settings_create();
     r.writer = iges_writer_create();
-    iges_begin_run();
     return r.settings && r.writer && inventory_create() == 0;
 }
 

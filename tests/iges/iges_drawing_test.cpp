@@ -138,7 +138,6 @@ TEST(WriteDrawing, ViewOfScaleZeroKeepsTextAndLeaderSizes) {
         run.settings().VUE = vue;
         run.start();
         stack_reset();
-        iges_begin_run();
         Drawing *d = drawing(1);
         View *v = d->views[0];
         v->scale = 0.0;
