@@ -3,6 +3,7 @@
 #include "catia/translate.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "catia/catia_access.h"
 #include "catia/element_types.h"
@@ -58,7 +59,12 @@ void read_view_data(int element, ViewData *v) {
     if (short_data) {
         st_fprintf(error_log(), "\n> entite #%d : vue sans ses %d reels, placee sans transformation", element,
                    VIEW_REALS);
-        element_dropped(element, element_type::view, REASON_DATA_SHORT);
+        // The view and its entities are translated, only misplaced: a warning, not a record of
+        // an element lost.
+        char text[120];
+        std::snprintf(text, sizeof text, "view #%d placed without its transformation (its data holds fewer than %d reals)",
+                      element, VIEW_REALS);
+        run_warning(WARNING_OTHER, text);
         return;
     }
     *v = ViewData{{r[2], r[3]}, {r[4], r[5]}, {r[6], r[7]}, r[8], r[10], r[11], r[12], r[13]};

@@ -287,8 +287,14 @@ TEST_F(HostCli, EachStatusHasItsLineExitReportAndFiles) {
          "\"outputs\": [\"" + dir.file("out/m-gi-2d.igs") + "\", \"" + dir.file("out/m-gi-n2.igs") + "\", \"" +
              dir.file("out/m-gi-n3.igs") + "\"]",
          {"m-gi-2d.igs", "m-gi-n2.igs", "m-gi-n3.igs"}},
+        {"a reported part that is not there fails the model", "entities=110:1\nparts=3\nlost_part=2\n", {}, 1,
+         "FAILED          m.model model 1 (MODEL1): the output part " + dir.file("out/m-gi-n2.igs") +
+             " that the converter reported is missing",
+         "\"status\": \"failed\"", {}},
         {"a module without a conversion report: the file tells", "entities=110:2\nno_report=1\n", {}, 0,
          "ok              m.model", "\"entities\": {\"110\": 2}", {"m-gi-2d.igs"}},
+        {"a conversion report cut short is a warning", "entities=110:2\ncut_report=1\n", {}, 0,
+         "ok, 1 warning   m.model", "\"warnings\": [\"the converter's conversion report ends early", {"m-gi-2d.igs"}},
         {"a failing run says why in words and names the file",
          "results=-2\nsay=> impossible d'ouvrir " + dir.file("nowhere/x.igs") + " en 'w'\n", {}, 1,
          "FAILED          m.model model 1 (MODEL1): a file of the conversion could not be opened or written "

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "host.h"
 #include "planex.h"
@@ -181,8 +182,8 @@ public:
         // What no output may replace: the inputs and the settings file.
         FileId id;
         for (const Job &j : jobs_)
-            if (file_id(j.input_abs, &id)) protected_.push_back(id);
-        if (file_id(settings_, &id)) protected_.push_back(id);
+            if (file_id(j.input_abs, &id)) protected_.insert(id);
+        if (file_id(settings_, &id)) protected_.insert(id);
     }
 
     bool run();
@@ -214,7 +215,7 @@ private:
     const Running *latest_ = nullptr;
     bool stopping_ = false;  // a stop signal came: no more jobs, running ones cancelled
     Clock::time_point stop_deadline_{};
-    std::vector<FileId> protected_;
+    std::set<FileId> protected_;  // the inputs and the settings file
 };
 
 void Batch::clear_progress() {
@@ -479,13 +480,20 @@ void Batch::settle_outputs(Running &r, const ConversionReport &report) {
     std::string final_dir = directory_part(j.output);
     for (const std::string &s : staged) {
         struct stat st;
-        if (lstat(s.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        std::string to = final_dir + file_part(s);
-        // A further part's name is known only now: it gets the checks the first had.
+        const std::string to = final_dir + file_part(s);
+        const bool there = lstat(s.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        // The output is rightly absent when nothing was translated (the module removes a file
+        // of no entity), or may be when there is no report to tell.
+        if (!there && (!report.present || found_no_drafting(report) || (report.complete && report.written.empty())))
+            continue;
+        // A further part's name is known only now: it gets the checks the first had; a part
+        // the converter reported as written must be there.
         std::string refusal;
         FileId id;
         struct stat existing;
-        if (file_id(to, &id) && std::find(protected_.begin(), protected_.end(), id) != protected_.end())
+        if (!there)
+            refusal = "the output part " + to + " that the converter reported is missing";
+        else if (file_id(to, &id) && protected_.count(id))
             refusal = "the output part " + to + " would overwrite an input or the settings file";
         else if (stat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
             refusal = "the output part " + to + " exists and is not a regular file";
@@ -558,6 +566,9 @@ void Batch::finish(Running &r, int status, bool killed) {
                     j.reason = "the model holds no 2D drafting to translate";
                 } else {
                     j.warnings = warning_sentences(report);
+                    if (report.present && !report.complete)
+                        j.warnings.push_back("the converter's conversion report ends early: elements it did not "
+                                             "translate may be missing from it");
                     if (!log_error.empty()) j.warnings.push_back(log_error);
                     j.status = j.warnings.empty() ? Status::Ok : Status::Warnings;
                     if (!report.present || report.written.empty()) {

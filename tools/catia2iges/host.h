@@ -51,6 +51,8 @@ struct Options {
 
 // Parses argv[1..]. On a usage error returns false with the reason in *error.
 bool parse_options(const std::vector<std::string> &args, Options *options, std::string *error);
+// A whole number from 1 to INT_MAX written in digits only (no sign, no junk, no overflow).
+bool parse_count(const std::string &text, int *value);
 std::string help_text();
 std::string version_text();
 

@@ -13,9 +13,6 @@
 
 namespace host {
 
-namespace {
-
-// A positive integer option value; false for anything else (sign, junk, overflow).
 bool parse_count(const std::string &text, int *value) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return false;
     errno = 0;
@@ -25,6 +22,8 @@ bool parse_count(const std::string &text, int *value) {
     *value = static_cast<int>(v);
     return true;
 }
+
+namespace {
 
 struct OptionRow {
     const char *short_name;  // "-o", or null

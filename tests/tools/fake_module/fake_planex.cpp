@@ -16,8 +16,10 @@
 //   drop=N:T:R:KEY:TEXT,...  elements not translated, as the conversion report lists them
 //   warn=CODE:KEY:TEXT  a warning of the run
 //   parts=N             the output is split into N parts, named as the module names them
+//   lost_part=K         part K (2..N) is reported but not written
 //   empty=1             nothing to translate: no output left, the empty-output warning
 //   no_report=1         no conversion report (a module that writes none)
+//   cut_report=1        the conversion report stops before its end record
 // Like the real module it writes lect.rap, ecrit.rap, STDERR.VNT (standard error reopened
 // on it), dependance.rap, fdir and fpar into the current directory, and closes standard
 // error at the end of the run.
@@ -57,8 +59,10 @@ struct Behaviour {
     std::vector<std::string> drops;
     std::vector<std::string> warns;
     int parts = 1;
+    int lost_part = 0;
     bool empty = false;
     bool no_report = false;
+    bool cut_report = false;
 };
 
 std::vector<std::string> split(const std::string &s, char sep) {
@@ -97,8 +101,10 @@ bool read_behaviour(const char *file, Behaviour *b) {
         else if (key == "drop") b->drops = split(value, ',');
         else if (key == "warn") b->warns.push_back(value);
         else if (key == "parts") b->parts = std::atoi(value.c_str());
+        else if (key == "lost_part") b->lost_part = std::atoi(value.c_str());
         else if (key == "empty") b->empty = value == "1";
         else if (key == "no_report") b->no_report = value == "1";
+        else if (key == "cut_report") b->cut_report = value == "1";
     }
     return true;
 }
@@ -149,7 +155,7 @@ void write_report(const char *input, int model, int result, const std::vector<st
     for (const std::string &d : b.drops) std::fprintf(f, "element\t%s\n", tabbed(d).c_str());
     for (const std::string &w : b.warns) std::fprintf(f, "warning\t%s\n", tabbed(w).c_str());
     if (b.empty) std::fprintf(f, "warning\t3\tempty_output\tnothing was translated\n");
-    std::fprintf(f, "end\n");
+    if (!b.cut_report) std::fprintf(f, "end\n");
     std::fclose(f);
 }
 
@@ -266,7 +272,7 @@ FAKE_EXPORT int execute3(const char *input, const char *output, const char *sett
     for (int n = 2; n <= b.parts; ++n) {
         std::string name = std::string(output);
         name = name.substr(0, name.size() > 6 ? name.size() - 6 : 0) + "n" + std::to_string(n) + ".igs";
-        if (FILE *part = std::fopen(name.c_str(), "w")) {
+        if (FILE *part = n == b.lost_part ? nullptr : std::fopen(name.c_str(), "w")) {
             write_output(part, input, model, b);
             std::fclose(part);
         }
