@@ -14,12 +14,6 @@
 
 namespace {
 
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
-
 std::FILE *fpar() { return iges_writer() ? iges_writer()->fpar : nullptr; }
 std::FILE *fdir() { return iges_writer() ? iges_writer()->fdir : nullptr; }
 
@@ -47,7 +41,7 @@ int resolve_colour(int colour) {
     ColourEntry *entry = colour_entry(colour);
     if (!entry) return 0;
     if (entry->pointer == 0) {
-        if (settings().RGB_COLOR) {
+        if (current_settings().RGB_COLOR) {
             entry->pointer = standard_colour(entry);
         } else {
             stack_open_frame();
@@ -82,7 +76,7 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
                   const char *name, long identifier) {
     IgesWriter *w = iges_writer();
     if (!w) return;
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     // A colour definition, when one is needed, is written before anything of this
     // entity is set: it is a complete entity of its own.
     colour = resolve_colour(colour);

@@ -56,8 +56,9 @@ bool host_cancel_requested(const RunState &r) {
     return r.progress_mode == 0 && r.host_cancel && *r.host_cancel == 1;
 }
 
-// The run's shared records, fresh for each run: the pool, the index stack, the element
-// report, the settings, the writer and the inventory.
+// Everything a run sets up before its phases, fresh for each run: the pool, the index stack,
+// the element and conversion reports, the progress steps and hooks, the settings, the writer
+// (its counters and latches with it) and the inventory. end_run releases the same list.
 bool initialise(RunState &r) {
     pool_reset();
     stack_init();
@@ -75,7 +76,8 @@ bool initialise(RunState &r) {
     return r.settings && r.writer && inventory_create() == 0;
 }
 
-// Reads the settings file named by the host and makes it the current settings. Returns 0, or -13 when the settings file cannot be opened.
+// Reads the settings file named by the host and makes it the current settings. Returns 0,
+// or -13 when the settings file cannot be opened.
 int read_configuration(RunState &r) {
     settings_set_current(r.settings);
     format_use_decimals(&r.settings->NB_DECIMALE);
