@@ -15,8 +15,6 @@ namespace {
 IgesWriter *writer = nullptr;
 // The sections written with no writer (the counters of a writer are its own).
 IgesSections loose_sections = {1, 1, 1, 1, 1, {0}, 0};
-int (*step_hook)() = nullptr;
-void (*part_hook)(const char *) = nullptr;
 
 // Text of the Start record when the model gives none.
 const char *const START_BANNER = "Conversion VANT CATIA lecture ---";
@@ -156,11 +154,12 @@ void iges_writer_release(IgesWriter *w) {
 IgesWriter *iges_writer() { return writer; }
 
 void iges_set_hooks(int (*step)(), void (*part_written)(const char *)) {
-    step_hook = step;
-    part_hook = part_written;
+    if (!writer) return;
+    writer->step_hook = step;
+    writer->part_hook = part_written;
 }
 
-int iges_writing_step() { return step_hook ? step_hook() : 0; }
+int iges_writing_step() { return writer && writer->step_hook ? writer->step_hook() : 0; }
 
 void iges_set_output(std::FILE **output, char *name, std::size_t name_size) {
     if (!writer) return;
@@ -336,7 +335,7 @@ int next_output_part(int start_new_part) {
         return -2;
     }
     join_sections(output, w->fdir, w->fpar);
-    if (part_hook && w->output_name) part_hook(w->output_name);
+    if (w->part_hook && w->output_name) w->part_hook(w->output_name);
     if (!start_new_part) return 0;
 
     const char *name = w->output_name ? w->output_name : "";

@@ -70,6 +70,9 @@ struct IgesWriter {
     int in_angular_group;
     int null_entity;
     int views_suppressed;
+    // The run's hooks (see iges_set_hooks); null for a writer made outside a run.
+    int (*step_hook)();
+    void (*part_hook)(const char *name);
 };
 
 // ---- the context ----
@@ -114,7 +117,8 @@ const char *iges_type_name(int type);
 // ---- hooks the run installs ----
 // The step hook is called for every entity of a view before it is written; when it returns
 // non-zero the run is stopping and the view's remaining entities are left out. The part hook
-// is called with the name of every output part once its sections are joined into it.
+// is called with the name of every output part once its sections are joined into it. Both
+// are the current writer's: nothing is set without one.
 void iges_set_hooks(int (*step)(), void (*part_written)(const char *name));
 // 1 when the entities still to be written are to be left out (the step hook said stop).
 int iges_writing_step();

@@ -68,11 +68,11 @@ bool initialise(RunState &r) {
     // The inventory and the decoders show progress and learn of a cancel through the run's
     // protocol.
     install_progress_hook(run_progress_hook());
+    r.settings = settings_create();
+    r.writer = iges_writer_create();
     // The loops of the writer check for a stop and move the progress; the parts it joins
     // are listed in the conversion report.
     iges_set_hooks(progress_step, conversion_report_part);
-    r.settings = settings_create();
-    r.writer = iges_writer_create();
     return r.settings && r.writer && inventory_create() == 0;
 }
 
@@ -136,8 +136,6 @@ void trace_phase(const char *) {}
 void end_run() {
     RunState &r = state;
     end_progress();
-    // Outside a run the writer answers to nobody (its tests write without a run).
-    iges_set_hooks(nullptr, nullptr);
     close_run_files(r);
     catia_end_run();
     iges_set_colour_table(nullptr);
