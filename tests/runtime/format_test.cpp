@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "settings/settings.h"
 #include "support/format.h"
 #include "support/pool.h"
 
@@ -13,13 +14,16 @@ protected:
     void SetUp() override {
         pool_release_all();
         pool_reset();
-        format_use_decimals(&decimals_);
+        settings_ = settings_create();
+        ASSERT_NE(settings_, nullptr);
+        // As a run does: "k" reads the decimals of the settings.
+        format_use_decimals(&settings_->NB_DECIMALE);
     }
     void TearDown() override {
         format_use_decimals(nullptr);
         pool_release_all();
     }
-    int decimals_ = 10;
+    Settings *settings_ = nullptr;
 };
 
 template <class... A>
@@ -56,14 +60,14 @@ TEST_F(FormatTest, RealsWithK) {
         {0, 120.0, "120"},       {0, 0.4, "0"},             {3, 2.0005, "2.001"},
     };
     for (const Case &c : cases) {
-        decimals_ = c.decimals;
+        settings_->NB_DECIMALE = c.decimals;
         EXPECT_EQ(fmt("%.10k", c.value), c.text) << c.decimals << " " << c.value;
     }
-    decimals_ = 10;
+    settings_->NB_DECIMALE = 10;
     EXPECT_EQ(fmt("%.10k,%.10k", 2.0, -3.25), "2.0,-3.25");
     EXPECT_EQ(fmt("%+12.3k|", 2.0), "2.0|");  // flags and width are ignored
     // Nowhere to read the decimals from (no run has set them): ten.
-    decimals_ = 2;
+    settings_->NB_DECIMALE = 2;
     format_use_decimals(nullptr);
     EXPECT_EQ(fmt("%.10k", 1.0 / 3.0), "0.3333333333");
 }
