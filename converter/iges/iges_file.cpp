@@ -76,8 +76,9 @@ void append_to_line(const char *text, int count) {
 // Appends a unit that may be cut: fills the line to 72 columns, writes it, and goes on
 // with the rest (over further records while it is longer than a record).
 void append_cut(const char *unit, int length) {
-    while (iges_sections().length + length > IGES_GLOBAL_COLUMNS) {
-        int room = IGES_GLOBAL_COLUMNS - iges_sections().length;
+    const IgesSections &s = iges_sections();
+    while (s.length + length > IGES_GLOBAL_COLUMNS) {
+        int room = IGES_GLOBAL_COLUMNS - s.length;
         append_to_line(unit, room);
         write_global_line();
         unit += room;
@@ -169,12 +170,14 @@ void iges_set_output(std::FILE **output, char *name, std::size_t name_size) {
 }
 
 IgesSectionCounters iges_section_counters() {
-    return IgesSectionCounters{iges_sections().start, iges_sections().global, iges_sections().directory, iges_sections().parameter};
+    const IgesSections &s = iges_sections();
+    return IgesSectionCounters{s.start, s.global, s.directory, s.parameter};
 }
 
 // ---- Start and Global sections ----
 
 void add_global_parameter(const char *text, int kind) {
+    const IgesSections &s = iges_sections();
     if (!text) text = "";
     int length = static_cast<int>(std::strlen(text));
     if (kind == 1) {
@@ -183,16 +186,16 @@ void add_global_parameter(const char *text, int kind) {
         char count[16];
         st_sprintf(count, "%dH", length);
         int prefix = static_cast<int>(std::strlen(count));
-        int room = IGES_GLOBAL_COLUMNS - iges_sections().length;
+        int room = IGES_GLOBAL_COLUMNS - s.length;
         if (prefix + length + 1 > room && room <= prefix) write_global_line();
-        if (iges_sections().length + prefix > IGES_GLOBAL_COLUMNS) write_global_line();
+        if (s.length + prefix > IGES_GLOBAL_COLUMNS) write_global_line();
         append_to_line(count, prefix);
         append_cut(text, length);
         append_cut(",", 1);
         return;
     }
     const char *end = kind == 2 ? ";" : ",";
-    if (iges_sections().length + length + 1 > IGES_GLOBAL_COLUMNS && iges_sections().length > 0) write_global_line();
+    if (s.length + length + 1 > IGES_GLOBAL_COLUMNS && s.length > 0) write_global_line();
     // Only a value longer than a whole record is ever split.
     append_cut(text, length);
     append_cut(end, 1);
@@ -268,16 +271,17 @@ void iges_init_writing(IgesGlobalParameters *g) {
 // ---- Terminate, joining, output parts ----
 
 void write_terminate() {
+    const IgesSections &s = iges_sections();
     char record[IGES_RECORD + 1];
     std::memset(record, ' ', IGES_RECORD);
     record[0] = 'S';
-    iges_put_number(record + 1, 7, iges_sections().start - 1);
+    iges_put_number(record + 1, 7, s.start - 1);
     record[8] = 'G';
-    iges_put_number(record + 9, 7, iges_sections().global - 1);
+    iges_put_number(record + 9, 7, s.global - 1);
     record[16] = 'D';
-    iges_put_number(record + 17, 7, iges_sections().directory - 1);
+    iges_put_number(record + 17, 7, s.directory - 1);
     record[24] = 'P';
-    iges_put_number(record + 25, 7, iges_sections().parameter - 1);
+    iges_put_number(record + 25, 7, s.parameter - 1);
     std::memcpy(record + IGES_GLOBAL_COLUMNS, "T      1", 8);
     record[IGES_RECORD] = '\0';
     iges_write_record(fpar(), record);
