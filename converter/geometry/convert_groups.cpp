@@ -255,6 +255,15 @@ Group *replica_to_group(GeometricSetReplica *replica, const MoveSettings &m) {
     return group;
 }
 
+// Whether a placement inverts does not depend on the move settings (they change only where the
+// inverse puts the origin).
+bool replica_reversible(const GeometricSetReplica *replica) {
+    if (!replica || !replica->transformation) return true;
+    Inverse inverse;
+    Direction second;
+    return invert(operator_of_select(replica->transformation, &second), MoveSettings{}, &inverse);
+}
+
 void put_back_replica_group(Group *group, const GeometricSetReplica *replica, const MoveSettings &m) {
     if (!group || !replica || !replica->transformation) return;
     Inverse inverse;
@@ -406,8 +415,13 @@ EntityRef *offset_curve_to_curve(OffsetCurve3d *offset, Polyline **made) {
     Offsetter o = {{ref->ratios[0] / length, ref->ratios[1] / length, ref->ratios[2] / length}, offset->distance};
     EntityRef *basis = offset->basis_curve;
     if (basis->kind == kind::line || basis->kind == kind::polyline || basis->kind == kind::circle ||
-        basis->kind == kind::trimmed_curve)
-        return offset_in_place(o, basis) ? basis : nullptr;
+        basis->kind == kind::trimmed_curve) {
+        if (!offset_in_place(o, basis)) return nullptr;
+        // The basis now lies at the offset: a record written again (a detail written under each
+        // of its placements) is not moved a second time.
+        offset->distance = 0.0;
+        return basis;
+    }
     // Other curves: their polyline, offset point by point.
     Polyline *line = new_polyline();
     if (!line) return nullptr;

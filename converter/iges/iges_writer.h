@@ -73,6 +73,8 @@ struct IgesWriter {
     // The run's hooks (see iges_set_hooks); null for a writer made outside a run.
     int (*step_hook)();
     void (*part_hook)(const char *name);
+    // The stroke font the profile could not read was said in the error log (once a run).
+    int stroke_font_said;
 };
 
 // ---- the context ----
