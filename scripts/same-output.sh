@@ -286,8 +286,8 @@ int main(int argc, char **argv) {
 CPP
 
 mkdir -p "$work/corpus" "$work/settings" "$work/old" "$work/new"
-builder=$root/tests/support/catia_builder
-g++ -std=c++17 -O1 -I "$root/tests/support" -o "$work/corpus-writer" "$work/corpus.cpp" \
+builder=$root/tests/fixtures/catia_builder
+g++ -std=c++17 -O1 -I "$root/tests/fixtures" -o "$work/corpus-writer" "$work/corpus.cpp" \
     $(ls "$builder"/*.cpp | grep -v -e catia_example.cpp -e drafting_example.cpp)
 g++ -std=c++17 -O1 -I "$root/include" -o "$work/run" "$work/run.cpp" -ldl
 "$work/corpus-writer" "$work/corpus"

@@ -1,10 +1,10 @@
 // Dimensions, general symbols and hatch lines converted into labels, symbols, groups and
 // sectioned areas; placed groups and offset curves moved for output.
+#include "fixtures/test_env.h"
 #include "geometry/convert_annotations.h"
 #include "geometry/convert_groups.h"
 #include "settings/settings.h"
 #include "support/files.h"
-#include "support/test_env.h"
 #include "toolkit_fixtures.h"
 
 #include <cmath>

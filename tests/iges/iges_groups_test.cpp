@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "support/element_report.h"
+#include "fixtures/test_env.h"
 #include "geometry/drawing.h"
 #include "geometry/records.h"
 #include "geometry/transform.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_groups.h"
 #include "iges_fixture.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "support/index_stack.h"
-#include "support/test_env.h"
 
 namespace {
 using Params = std::vector<std::string>;
