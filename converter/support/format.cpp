@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "settings/settings.h"
 #include "support/files.h"
 
 int format_library_only() {
@@ -83,10 +82,12 @@ struct Args {
     }
 };
 
-// The "k" conversion: fixed point with NB_DECIMALE decimals, trailing zeros removed.
+// Where the decimals of "k" are read, or null for 10.
+const int *real_decimals = nullptr;
+
+// The "k" conversion: fixed point with the set decimals, trailing zeros removed.
 int convert_real(char *conv, std::size_t size, double value) {
-    Settings *s = settings_current();
-    int n = s ? s->NB_DECIMALE : 10;
+    int n = real_decimals ? *real_decimals : 10;
     if (n < 0) n = 0;
     if (n > 200) n = 200;
     int len;
@@ -322,3 +323,5 @@ int st_vfprintf(std::FILE *file, const char *format, const FormatArg *args, int 
     else std::fwrite(text, 1, static_cast<std::size_t>(n), file);
     return n;
 }
+
+void format_use_decimals(const int *decimals) { real_decimals = decimals; }

@@ -18,7 +18,7 @@
 #include "catia_builder/drafting_curves.h"
 #include "catia_builder/drafting_elements.h"
 #include "planex.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 
 namespace cb = catia_builder;
 

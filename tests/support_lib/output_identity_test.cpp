@@ -17,7 +17,7 @@
 #include "catia_builder/drafting_shapes.h"
 #include "catia_builder/drafting_texts.h"
 #include "planex.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 
 namespace cb = catia_builder;
 
