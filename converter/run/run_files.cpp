@@ -74,7 +74,7 @@ int rename_first_part(RunState &r) {
     char first[RUN_NAME_SIZE];
     st_sprintf(first, "%s-1.igs", renamed);
     close_file(r.output);
-    std::remove(r.output_name);
+    remove_if_regular(r.output_name);
     st_sprintf(r.output_name, "%s", first);
     if (!(r.output = st_fopen(r.output_name, "w"))) return -2;
     return 0;

@@ -141,4 +141,21 @@ TEST(OptionsConversion, NothingTranslatedKeepsAnOutputThatIsNotARegularFile) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// A run split by view names its first part after the output and removes the empty file it
+// was handed: a pipe (or a device) in its place is not the run's to remove.
+TEST(OptionsConversion, ASplitRunKeepsAnOutputThatIsNotARegularFile) {
+    test_env::TempDir dir;
+    e2e::write_plan("plan.model", Reals::ieee);
+    write_settings_with("split.vnt", "PAR_410", "1");
+    ASSERT_EQ(mkfifo("out.igs", 0600), 0);
+    const int reader = open("out.igs", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(e2e::convert("plan.model", "out.igs", "split.vnt"), PLANEX_CONVERTED);
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat("out.igs", &st), 0) << "the pipe was removed";
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(test_env::file_exists("out-1.igs"));
+}
+
 }  // namespace
