@@ -1,0 +1,87 @@
+// The reading side of the preview: an IGES model loaded by Open CASCADE turned into a
+// Scene. reader.cpp holds the drawing, views, groups and styles; reader_curves.cpp the
+// curves; reader_annotations.cpp notes, leaders, dimensions and sectioned areas.
+#pragma once
+#include <IGESData_IGESEntity.hxx>
+#include <IGESData_IGESModel.hxx>
+#include <Standard_Handle.hxx>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "preview/scene.h"
+
+class IGESDimen_GeneralNote;
+class Interface_Graph;
+class gp_GTrsf;
+class IGESDimen_LeaderArrow;
+class IGESDimen_WitnessLine;
+
+namespace preview {
+
+// Reads `path` into `scene`. False with the reason when the file cannot be read at all.
+bool read_scene(const std::string &path, Scene *scene, std::string *error);
+
+// Where an entity is being drawn: the map to the sheet, the inherited style and clip.
+struct Place {
+    Xf xf;           // the parent's definition space to the sheet
+    Style style;     // inherited where the entity's own directory fields say nothing
+    int clip = -1;
+    int depth = 0;
+};
+
+class Reader {
+public:
+    Reader(const Handle(IGESData_IGESModel) &model, const Interface_Graph &graph, Scene &scene);
+    void read();
+
+    // Draws one entity (and what it holds) at `place`; false when its type is not drawn.
+    bool draw(const Handle(IGESData_IGESEntity) &entity, const Place &place);
+
+    // ---- used by the entity families ----
+    // The entity's own map composed after the place's, and its style.
+    Place enter(const Handle(IGESData_IGESEntity) &entity, const Place &place) const;
+    void add_path(std::vector<Pt> points, const Place &place, int type, bool closed = false, bool filled = false);
+    void add_text(const std::string &text, Pt origin, Pt across, Pt up, const Place &place);
+    void not_drawn(const Handle(IGESData_IGESEntity) &entity, const char *reason);
+    // The points of a curve entity in its parent's definition space (its own matrix applied),
+    // to be mapped by `place.xf`; false when the entity is not a curve this reader knows.
+    bool curve_points(const Handle(IGESData_IGESEntity) &curve, std::vector<std::array<double, 3>> *points, int depth);
+    // Number of segments for an arc of `radius` and `sweep` radians drawn at `place`.
+    int arc_segments(double radius, double sweep, const Place &place) const;
+
+    // Families (return false when the entity is not of theirs).
+    bool draw_curve(const Handle(IGESData_IGESEntity) &entity, const Place &place);
+    bool draw_annotation(const Handle(IGESData_IGESEntity) &entity, const Place &place);
+
+    void draw_note(const Handle(IGESDimen_GeneralNote) &note, const Place &place);
+    void draw_leader(const Handle(IGESDimen_LeaderArrow) &leader, const Place &place, const double *arc_centre = nullptr);
+    void draw_witness(const Handle(IGESDimen_WitnessLine) &witness, const Place &place);
+
+    Scene &scene;
+    Sheet *sheet = nullptr;
+    double default_width = 0.25;  // sheet units
+    double curve_scale = 1.0;     // how much curve_points' output grows on the sheet
+
+private:
+    Style style_of(const Handle(IGESData_IGESEntity) &entity, const Style &inherited) const;
+    void draw_drawing(const Handle(IGESData_IGESEntity) &drawing, int sheet_index);
+    void draw_top_level();
+    bool draw_group(const Handle(IGESData_IGESEntity) &entity, const Place &place);
+
+    Handle(IGESData_IGESModel) model_;
+    const Interface_Graph &graph_;
+    double max_weight_ = 0;
+    int weight_grad_ = 0;
+    long budget_ = 0;  // entity visits left before the picture stops growing
+    bool budget_reported_ = false;
+};
+
+// Open CASCADE's location of an entity, and a general transformation, as an Xf.
+Xf xf_of_gtrsf(const gp_GTrsf &t);
+Xf xf_of_location(const Handle(IGESData_IGESEntity) &entity);
+
+constexpr int MAX_DEPTH = 48;
+
+}  // namespace preview
