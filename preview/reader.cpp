@@ -4,6 +4,20 @@
 
 #include <IFSelect_ReturnStatus.hxx>
 #include <IGESBasic_Group.hxx>
+#include <IGESDimen_AngularDimension.hxx>
+#include <IGESDimen_DiameterDimension.hxx>
+#include <IGESDimen_GeneralNote.hxx>
+#include <IGESDimen_LeaderArrow.hxx>
+#include <IGESDimen_WitnessLine.hxx>
+#include <IGESDimen_GeneralLabel.hxx>
+#include <IGESDimen_GeneralSymbol.hxx>
+#include <IGESDimen_LinearDimension.hxx>
+#include <IGESDimen_OrdinateDimension.hxx>
+#include <IGESDimen_RadiusDimension.hxx>
+#include <IGESDimen_SectionedArea.hxx>
+#include <IGESGeom_CompositeCurve.hxx>
+#include <IGESGeom_CurveOnSurface.hxx>
+#include <IGESGeom_OffsetCurve.hxx>
 #include <IGESBasic_SingularSubfigure.hxx>
 #include <IGESBasic_SubfigureDef.hxx>
 #include <IGESControl_Reader.hxx>
@@ -33,6 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 namespace preview {
 
@@ -317,6 +332,59 @@ void Reader::draw_drawing(const Handle(IGESData_IGESEntity) &entity, int index) 
         if (!d->Annotation(i).IsNull()) draw(d->Annotation(i), sheet_place);
 }
 
+namespace {
+
+// The entities an entity this picture draws holds among its parameters. The reader's graph
+// says the same for most files, but not for an entity it read with a fail (a dimension
+// with a null leader), whose references it drops.
+void held_by(const Handle(IGESData_IGESEntity) &e, std::unordered_set<const Standard_Transient *> *held) {
+    auto add = [&](const Handle(Standard_Transient) &child) {
+        if (!child.IsNull()) held->insert(child.get());
+    };
+    if (auto g = Handle(IGESBasic_Group)::DownCast(e); !g.IsNull()) {
+        for (int i = 1; i <= g->NbEntities(); ++i) add(g->Entity(i));
+    } else if (auto pl = Handle(IGESDraw_Planar)::DownCast(e); !pl.IsNull()) {
+        for (int i = 1; i <= pl->NbEntities(); ++i) add(pl->Entity(i));
+    } else if (auto s = Handle(IGESBasic_SingularSubfigure)::DownCast(e); !s.IsNull()) {
+        add(s->Subfigure());
+    } else if (auto d = Handle(IGESBasic_SubfigureDef)::DownCast(e); !d.IsNull()) {
+        for (int i = 1; i <= d->NbEntities(); ++i) add(d->AssociatedEntity(i));
+    } else if (auto c = Handle(IGESGeom_CompositeCurve)::DownCast(e); !c.IsNull()) {
+        for (int i = 1; i <= c->NbCurves(); ++i) add(c->Curve(i));
+    } else if (auto o = Handle(IGESGeom_OffsetCurve)::DownCast(e); !o.IsNull()) {
+        add(o->BaseCurve());
+    } else if (auto cs = Handle(IGESGeom_CurveOnSurface)::DownCast(e); !cs.IsNull()) {
+        add(cs->Curve3D());
+        add(cs->CurveUV());
+        add(cs->Surface());
+    } else if (auto l = Handle(IGESDimen_LinearDimension)::DownCast(e); !l.IsNull()) {
+        add(l->Note()), add(l->FirstLeader()), add(l->SecondLeader()), add(l->FirstWitness()), add(l->SecondWitness());
+    } else if (auto a = Handle(IGESDimen_AngularDimension)::DownCast(e); !a.IsNull()) {
+        add(a->Note()), add(a->FirstLeader()), add(a->SecondLeader());
+        add(a->FirstWitnessLine()), add(a->SecondWitnessLine());
+    } else if (auto r = Handle(IGESDimen_RadiusDimension)::DownCast(e); !r.IsNull()) {
+        add(r->Note()), add(r->Leader()), add(r->Leader2());
+    } else if (auto dd = Handle(IGESDimen_DiameterDimension)::DownCast(e); !dd.IsNull()) {
+        add(dd->Note()), add(dd->FirstLeader()), add(dd->SecondLeader());
+    } else if (auto od = Handle(IGESDimen_OrdinateDimension)::DownCast(e); !od.IsNull()) {
+        add(od->Note()), add(od->WitnessLine()), add(od->Leader());
+    } else if (auto gl = Handle(IGESDimen_GeneralLabel)::DownCast(e); !gl.IsNull()) {
+        add(gl->Note());
+        for (int i = 1; i <= gl->NbLeaders(); ++i) add(gl->Leader(i));
+    } else if (auto gs = Handle(IGESDimen_GeneralSymbol)::DownCast(e); !gs.IsNull()) {
+        add(gs->Note());
+        for (int i = 1; i <= gs->NbGeomEntities(); ++i) add(gs->GeomEntity(i));
+        for (int i = 1; i <= gs->NbLeaders(); ++i) add(gs->LeaderArrow(i));
+    } else if (auto sa = Handle(IGESDimen_SectionedArea)::DownCast(e); !sa.IsNull()) {
+        add(sa->ExteriorCurve());
+        for (int i = 1; i <= sa->NbIslands(); ++i) add(sa->IslandCurve(i));
+    } else if (auto dr = Handle(IGESDraw_Drawing)::DownCast(e); !dr.IsNull()) {
+        for (int i = 1; i <= dr->NbAnnotations(); ++i) add(dr->Annotation(i));
+    }
+}
+
+}  // namespace
+
 void Reader::draw_top_level() {
     // Where each view lies: (sheet, placement, clip); a view may be on several drawings.
     struct ViewPlace {
@@ -366,6 +434,9 @@ void Reader::draw_top_level() {
         }
     }
     for (size_t k = 0; k < drawings.size(); ++k) draw_drawing(drawings[k], static_cast<int>(k));
+    std::unordered_set<const Standard_Transient *> held_here;
+    for (int i = 1; i <= model_->NbEntities(); ++i)
+        if (!model_->Entity(i).IsNull()) held_by(model_->Entity(i), &held_here);
 
     for (int i = 1; i <= model_->NbEntities(); ++i) {
         Handle(IGESData_IGESEntity) e = model_->Entity(i);
@@ -382,7 +453,7 @@ void Reader::draw_top_level() {
         if (e->BlankStatus() == 1) continue;
         // An entity that another one holds is drawn through its holder (a drawing draws
         // its annotations); the views-visible lists and label displays hold nothing.
-        bool held = false;
+        bool held = held_here.count(e.get()) != 0;
         for (Interface_EntityIterator it = graph_.Sharings(e); it.More() && !held; it.Next()) {
             const Handle(Standard_Transient) &by = it.Value();
             held = Handle(IGESDraw_ViewsVisible)::DownCast(by).IsNull() &&

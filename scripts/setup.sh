@@ -8,7 +8,7 @@ packages=(
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-data-exchange-dev
   libfltk1.3-dev xvfb xauth
-  libcairo2-dev
+  libcairo2-dev fonts-dejavu-core
 )
 
 missing=()
