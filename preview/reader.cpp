@@ -169,7 +169,7 @@ Style Reader::style_of(const Handle(IGESData_IGESEntity) &e, const Style &inheri
             c->RGBIntensity(r, g, b);
             auto byte = [](double percent) {
                 if (!std::isfinite(percent)) return 0u;
-                return static_cast<uint32_t>(std::lround(std::min(std::max(percent, 0.0), 100.0) * 2.55));
+                return static_cast<uint32_t>(std::lround(std::min(std::max(percent, 0.0), 100.0) * 255.0 / 100.0));
             };
             s.rgb = byte(r) << 16 | byte(g) << 8 | byte(b);
             if (s.rgb == 0xffffff) s.rgb = 0;
