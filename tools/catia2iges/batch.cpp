@@ -350,6 +350,7 @@ void Batch::finish(Running &r, int status, bool killed) {
         j.processed = r.processed;
         j.message = result_message(r.result);
         if (r.result == 0) j.entities = count_iges_entities(j.output);
+        if (r.result == 0) write_preview(options_, &j);
     } else {
         if (killed)
             j.message = "stopped";

@@ -2,6 +2,7 @@
 // result, the worker that runs one conversion, the batch that runs the workers, and the
 // machine-readable report. main.cpp only dispatches between batch and worker modes.
 #pragma once
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct Options {
     bool list = false;      // --list
     bool quiet = false;     // -q: no progress line
     bool help = false;
+    std::string preview;    // --preview: svg, png or pdf ("": no picture)
 };
 
 // Parses argv[1..]. On a usage error returns false with the reason in *error.
@@ -84,6 +86,9 @@ struct Job {
     std::map<int, int> entities;  // IGES entity type -> count in the output
     double seconds = 0;
     std::string diagnostics;    // what the worker wrote on its standard error
+    std::string preview;        // --preview: the picture written beside the output ("": none)
+    std::string preview_error;  // why the picture could not be made
+    std::vector<std::array<int, 3>> preview_undrawn;  // entity type, form, count left out of it
 };
 
 // Chooses the output of every model of every input under the options, as the launcher
@@ -125,6 +130,16 @@ void lister_close(ModelLister *lister);
 // Returns false when the batch was stopped (Ctrl-C) before every job had run.
 bool run_batch(const std::string &self, const Options &options, const std::string &module,
                const std::string &settings, std::vector<Job> *jobs);
+
+// ---- preview ----
+
+// True for the picture formats --preview takes.
+bool preview_format_known(const std::string &format);
+// After a successful conversion: draws the output as NAME.svg|.png|.pdf beside it (the
+// output without its extension) when --preview asks, and notes what could not be drawn.
+void write_preview(const Options &options, Job *job);
+// The report's fields of the picture (", \"preview\": ..."), "" when none was asked for.
+std::string preview_report(const Job &job);
 
 // ---- report ----
 

@@ -90,6 +90,12 @@ bool parse_options(const std::vector<std::string> &args, Options *o, std::string
             if (!take_value(&o->module)) return false;
         } else if (name == "--report") {
             if (!take_value(&o->report)) return false;
+        } else if (name == "--preview") {
+            if (!take_value(&o->preview)) return false;
+            if (!preview_format_known(o->preview)) {
+                *error = "--preview needs svg, png or pdf, not '" + o->preview + "'";
+                return false;
+            }
         } else if (name == "--model") {
             std::string v;
             int n = 0;
@@ -152,6 +158,9 @@ std::string help_text() {
         "                   written entity counts and seconds\n"
         "  --module FILE    the converter module to load (default: planex.so beside\n"
         "                   this program)\n"
+        "  --preview FORMAT also draw each output as a picture beside it: svg, png or\n"
+        "                   pdf (FILE-gi-2d.igs -> FILE-gi-2d.svg); what cannot be drawn\n"
+        "                   is listed under the model's line and in the report\n"
         "  -q, --quiet      no progress line\n"
         "  -h, --help       this text\n"
         "\n"

@@ -53,6 +53,7 @@ bool write_report(const std::string &file, const std::vector<Job> &jobs, std::st
         out += ", \"result\": " + (j.result ? std::to_string(*j.result) : std::string("null"));
         out += ", \"message\": " + quoted(j.message);
         out += ", \"processed\": " + (j.processed >= 0 ? std::to_string(j.processed) : std::string("null"));
+        out += preview_report(j);
         out += ", \"entities\": {";
         bool first = true;
         for (const auto &[type, count] : j.entities) {

@@ -1,0 +1,104 @@
+// The picture from the hosts: catia2iges --preview, the igesview program, and the
+// launcher's picture of a selected result.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "e2e/e2e_support.h"
+#include "platform/ui.h"
+#include "shell/preview_window.h"
+#include "support/test_env.h"
+
+namespace {
+
+std::string quoted(const std::string &s) { return "'" + s + "'"; }
+
+TEST(PreviewFromHosts, BatchWritesThePictureBesideEachOutputAndReportsIt) {
+    test_env::TempDir dir;
+    const std::string cmd = quoted(e2e::binary("catia2iges")) + " -q --preview svg --report r.json -o out/ " +
+                            quoted(test_env::source_path("examples/plan.model")) + " > log.txt 2>&1";
+    ASSERT_EQ(e2e::run(cmd), 0) << test_env::read_file("log.txt");
+    EXPECT_TRUE(test_env::file_exists("out/plan-gi-2d.igs"));
+    ASSERT_TRUE(test_env::file_exists("out/plan-gi-2d.svg"));
+    EXPECT_NE(test_env::read_file("out/plan-gi-2d.svg").find("<path data-type=\"110\""), std::string::npos);
+    const std::string report = test_env::read_file("r.json");
+    EXPECT_NE(report.find("\"preview\": \"" + dir.file("out/plan-gi-2d.svg") + "\", \"not_drawn\": []"),
+              std::string::npos)
+        << report;
+
+    EXPECT_EQ(e2e::run(quoted(e2e::binary("catia2iges")) + " --preview gif x.model 2> err.txt"), 2);
+    EXPECT_NE(test_env::read_file("err.txt").find("--preview needs svg, png or pdf"), std::string::npos);
+}
+
+TEST(PreviewFromHosts, IgesviewCommandLine) {
+    test_env::TempDir dir;
+    ASSERT_EQ(e2e::convert(test_env::source_path("examples/plan.model"), "plan.igs",
+                           test_env::source_path("config/Config.vnt")),
+              0);
+    const std::string view = quoted(e2e::binary("igesview"));
+    EXPECT_EQ(e2e::run(view + " plan.igs -o plan.png --width 300 2> err.txt"), 0) << test_env::read_file("err.txt");
+    EXPECT_TRUE(test_env::file_exists("plan.png"));
+    test_env::write_file("junk.igs", "not IGES\n");
+    struct Case {
+        const char *args;
+        int status;
+        const char *says;
+    } cases[] = {
+        {"plan.igs", 2, "no picture named"},
+        {"-o x.png", 2, "no IGES file"},
+        {"plan.igs -o plan.gif", 2, "must end in .svg, .png or .pdf"},
+        {"plan.igs -o plan.png --width 5", 2, "--width needs a number of pixels"},
+        {"plan.igs -o plan.png --width 12x", 2, "--width needs a number of pixels"},
+        {"plan.igs -o plan.png --colour red", 2, "unknown option --colour"},
+        {"junk.igs -o junk.svg", 1, "cannot read the IGES file junk.igs"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(e2e::run(view + " " + c.args + " 2> err.txt"), c.status) << c.args;
+        EXPECT_NE(test_env::read_file("err.txt").find(c.says), std::string::npos)
+            << c.args << ": " << test_env::read_file("err.txt");
+    }
+}
+
+long long modified_ns(const std::string &path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+TEST(PreviewFromHosts, LauncherDrawsTheSelectedResultOnce) {
+    test_env::TempDir dir;
+    ui_script_reset();
+    ASSERT_EQ(e2e::convert(test_env::source_path("examples/plan.model"), "plan-gi-2d.igs",
+                           test_env::source_path("config/Config.vnt")),
+              0);
+    shell::show_preview(0, dir.file("plan-gi-2d.igs"));
+    EXPECT_TRUE(ui_script_messages().empty());
+    const std::string png = dir.file("plan-gi-2d.png");
+    ASSERT_TRUE(test_env::file_exists(png));
+    EXPECT_EQ(test_env::read_file(png).compare(1, 3, "PNG"), 0);
+
+    // A picture newer than its result is shown as it is.
+    test_env::write_file(png, "kept");
+    std::string error;
+    EXPECT_EQ(shell::preview_png(dir.file("plan-gi-2d.igs"), &error), png);
+    EXPECT_EQ(test_env::read_file(png), "kept");
+    // A result written again is drawn again.
+    const std::string iges = test_env::read_file("plan-gi-2d.igs");
+    while (modified_ns("plan-gi-2d.igs") <= modified_ns(png)) test_env::write_file("plan-gi-2d.igs", iges);
+    EXPECT_EQ(shell::preview_png(dir.file("plan-gi-2d.igs"), &error), png);
+    EXPECT_EQ(test_env::read_file(png).compare(1, 3, "PNG"), 0);
+
+    // Results that have no picture say why.
+    test_env::write_file("part.dxf", "0\nEOF\n");
+    for (const char *result : {"part.dxf", "", "missing.igs"}) {
+        ui_script_reset();
+        shell::show_preview(0, result[0] ? dir.file(result) : std::string());
+        std::vector<UiMessageRecord> shown = ui_script_messages();
+        ASSERT_EQ(shown.size(), 1u) << result;
+        EXPECT_EQ(shown[0].caption, "Preview");
+        EXPECT_FALSE(shown[0].text.empty());
+    }
+}
+
+}  // namespace
