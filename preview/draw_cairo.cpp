@@ -4,7 +4,9 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "preview/writers.h"
 
@@ -40,27 +42,53 @@ void set_clip(cairo_t *cr, const Sheet &sh, int clip, const Device &d, int *curr
     cairo_clip(cr);
 }
 
+// Paths stroked at once at most: Cairo's stroker joins the paths of one stroke, which costs
+// more than it saves once many of them overlap.
+constexpr size_t STROKE_RUN = 16;
+
+bool same_stroke(const Path &a, const Path &b) {
+    return a.clip == b.clip && a.style.rgb == b.style.rgb && a.style.width == b.style.width &&
+           a.style.dash == b.style.dash && !a.filled && !b.filled;
+}
+
 void draw_sheet(cairo_t *cr, const Scene &scene, const Sheet &sh, const Device &d) {
     int clip = -2;
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (const Path &p : sh.paths) {
-        if (p.points.empty()) continue;
-        set_clip(cr, sh, p.clip, d, &clip);
+    // Views one after the other, so that the clip changes once a view; and runs of paths of
+    // one style stroked at once: a large drawing costs one stroke per run, not per path.
+    std::vector<size_t> order(sh.paths.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sh.paths[a].clip < sh.paths[b].clip; });
+    for (size_t n = 0; n < order.size();) {
+        const Path &first = sh.paths[order[n]];
+        set_clip(cr, sh, first.clip, d, &clip);
         cairo_new_path(cr);
-        for (size_t i = 0; i < p.points.size(); ++i) {
-            double x = d.x(p.points[i].x), y = d.y(p.points[i].y);
-            if (!std::isfinite(x) || !std::isfinite(y)) continue;
-            if (i == 0) cairo_move_to(cr, x, y);
-            else cairo_line_to(cr, x, y);
-        }
-        if (p.closed) cairo_close_path(cr);
-        set_colour(cr, p.style.rgb);
-        cairo_set_line_width(cr, std::max(p.style.width * d.k, d.min_width));
-        std::vector<double> dash = dash_lengths(scene, p.style.dash, scene.unit_mm);
+        size_t end = n;
+        do {
+            const Path &p = sh.paths[order[end]];
+            bool started = false;
+            for (const Pt &q : p.points) {
+                double x = d.x(q.x), y = d.y(q.y);
+                if (!std::isfinite(x) || !std::isfinite(y)) continue;
+                if (!started) cairo_move_to(cr, x, y);
+                else cairo_line_to(cr, x, y);
+                started = true;
+            }
+            if (p.closed && started) cairo_close_path(cr);
+            ++end;
+        } while (end < order.size() && end - n < STROKE_RUN && same_stroke(first, sh.paths[order[end]]));
+        n = end;
+        set_colour(cr, first.style.rgb);
+        // Round ends only where they show: they cost twice the time of a thin line.
+        const double width = std::max(first.style.width * d.k, d.min_width);
+        const bool round = width > 1.5;
+        cairo_set_line_cap(cr, round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr, round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+        cairo_set_line_width(cr, width);
+        std::vector<double> dash = dash_lengths(scene, first.style.dash, scene.unit_mm);
         for (double &v : dash) v *= d.k;
         cairo_set_dash(cr, dash.empty() ? nullptr : dash.data(), static_cast<int>(dash.size()), 0);
-        if (p.filled) cairo_fill_preserve(cr);
+        if (first.filled) cairo_fill_preserve(cr);
         cairo_stroke(cr);
     }
     cairo_set_dash(cr, nullptr, 0, 0);

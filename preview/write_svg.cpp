@@ -1,6 +1,7 @@
 // The SVG picture, written directly so that every text stays a string a search or a test can
 // find: one group flipped to sheet coordinates (y up), paths with their entity type, texts
 // with a matrix that fills their box, one clip path per view.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -11,11 +12,13 @@ namespace preview {
 
 namespace {
 
+// Nine significant digits: a micrometre on a sheet of a few metres.
 std::string num(double v) {
     if (!std::isfinite(v)) v = 0;
-    char b[32];
-    std::snprintf(b, sizeof b, "%.9g", v);
-    return b;
+    if (v == 0) v = 0;  // no "-0"
+    char b[40];
+    auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::general, 9);
+    return std::string(b, r.ptr);
 }
 
 std::string colour(uint32_t rgb) {
