@@ -40,7 +40,8 @@ bool is_iges(const std::string &path) {
 class PreviewWindow : public Fl_Double_Window {
 public:
     PreviewWindow(Fl_PNG_Image *image, const std::string &title)
-        : Fl_Double_Window(std::min(image->w(), 1200) + 20, std::min(image->h(), 850) + 20), title_(title),
+        : Fl_Double_Window(std::min(image->w() + 20, Fl::w() * 9 / 10), std::min(image->h() + 20, Fl::h() * 9 / 10)),
+          title_(title),
           image_(image) {
         label(title_.c_str());
         Fl_Scroll *scroll = new Fl_Scroll(0, 0, w(), h());
