@@ -24,6 +24,9 @@ struct Undrawn {
 
 struct RenderOptions {
     int width_px = 1600;  // PNG width; SVG and PDF keep the sheet's size and use it for nothing
+    // The most points the picture holds (about 16 bytes each): past it, the rest of the file
+    // is reported, not drawn, so that no file can exhaust the memory.
+    long max_points = 40000000L;
 };
 
 struct RenderResult {

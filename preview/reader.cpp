@@ -133,8 +133,8 @@ std::vector<double> dash_lengths(const Scene &scene, int dash, double unit_mm) {
 
 // ---- reader ----
 
-Reader::Reader(const Handle(IGESData_IGESModel) &model, const Interface_Graph &graph, Scene &s)
-    : scene(s), model_(model), graph_(graph) {
+Reader::Reader(const Handle(IGESData_IGESModel) &model, const Interface_Graph &graph, long max_points, Scene &s)
+    : scene(s), model_(model), graph_(graph), points_left_(max_points) {
     const IGESData_GlobalSection &g = model->GlobalSection();
     max_weight_ = g.MaxLineWeight();
     weight_grad_ = g.LineWeightGrad();
@@ -145,7 +145,7 @@ Reader::Reader(const Handle(IGESData_IGESModel) &model, const Interface_Graph &g
     budget_ = 64L * model->NbEntities() + 1000000L;
 }
 
-Place Reader::enter(const Handle(IGESData_IGESEntity) &e, const Place &place) const {
+Place Reader::enter(const Handle(IGESData_IGESEntity) &e, const Place &place) {
     Place p = place;
     p.xf = place.xf * xf_of_location(e);
     p.style = style_of(e, place.style);
@@ -153,7 +153,7 @@ Place Reader::enter(const Handle(IGESData_IGESEntity) &e, const Place &place) co
     return p;
 }
 
-Style Reader::style_of(const Handle(IGESData_IGESEntity) &e, const Style &inherited) const {
+Style Reader::style_of(const Handle(IGESData_IGESEntity) &e, const Style &inherited) {
     Style s = inherited;
     // The eight colour numbers; white is drawn black on the white sheet.
     static const uint32_t numbers[] = {0x000000, 0x000000, 0xff0000, 0x00a000, 0x0000ff,
@@ -182,22 +182,30 @@ Style Reader::style_of(const Handle(IGESData_IGESEntity) &e, const Style &inheri
     } else if (font == IGESData_DefReference) {
         s.dash = DASH_DASHED;
         Handle(IGESGraph_LineFontDefPattern) p = Handle(IGESGraph_LineFontDefPattern)::DownCast(e->LineFont());
-        if (!p.IsNull() && p->NbSegments() > 0 && p->NbSegments() <= 64) {
+        auto known = p.IsNull() ? patterns_.end() : patterns_.find(p.get());
+        if (known != patterns_.end()) {
+            s.dash = known->second;
+        } else if (!p.IsNull() && p->NbSegments() > 0 && p->NbSegments() <= 64) {
+            // Dash and gap lengths from the visible and blank segments, dash first.
             std::vector<double> lengths;
-            bool usable = true;
+            bool usable = true, visible = true;
             for (int i = 1; i <= p->NbSegments(); ++i) {
                 double l = p->Length(i);
-                if (!(l > 0) || !std::isfinite(l)) usable = false;
-                lengths.push_back(l);
+                if (!(l >= 0) || !std::isfinite(l)) usable = false;
+                bool v = p->IsVisible(i);
+                if (i == 1 && !v) lengths.push_back(0.0);
+                if (i > 1 && v == visible) lengths.back() += l;
+                else lengths.push_back(l);
+                visible = v;
             }
-            // A pattern starting with a gap is turned into dash-first form by a zero dash.
-            if (usable && !p->IsVisible(1)) lengths.insert(lengths.begin(), 0.0);
-            if (usable && lengths.size() % 2 == 1) lengths.push_back(lengths.back());
-            if (usable) {
-                auto &patterns = const_cast<Scene &>(scene).patterns;
-                patterns.push_back(lengths);
-                s.dash = 5 + static_cast<int>(patterns.size());
+            if (lengths.size() % 2 == 1) lengths.push_back(0.0);
+            double total = 0;
+            for (double l : lengths) total += l;
+            if (usable && total > 0) {
+                scene.patterns.push_back(lengths);
+                s.dash = 5 + static_cast<int>(scene.patterns.size());
             }
+            patterns_[p.get()] = s.dash;
         }
     }
     int weight = e->LineWeightNumber();
@@ -210,6 +218,7 @@ Style Reader::style_of(const Handle(IGESData_IGESEntity) &e, const Style &inheri
 
 void Reader::add_path(std::vector<Pt> points, const Place &place, int type, bool closed, bool filled) {
     if (points.size() < 2 && !filled) return;
+    if (!take_points(static_cast<long>(points.size()))) return;
     for (const Pt &p : points) sheet->include(p.x, p.y, place.clip);
     Path path;
     path.points = std::move(points);
@@ -223,6 +232,7 @@ void Reader::add_path(std::vector<Pt> points, const Place &place, int type, bool
 
 void Reader::add_text(const std::string &text, Pt o, Pt across, Pt up, const Place &place) {
     if (text.empty()) return;
+    if (!take_points(4)) return;
     const Pt corners[] = {o, {o.x + across.x, o.y + across.y}, {o.x + up.x, o.y + up.y},
                           {o.x + across.x + up.x, o.y + across.y + up.y}};
     for (const Pt &c : corners) sheet->include(c.x, c.y, place.clip);
@@ -234,6 +244,20 @@ void Reader::add_text(const std::string &text, Pt o, Pt across, Pt up, const Pla
     t.style = place.style;
     t.clip = place.clip;
     sheet->texts.push_back(std::move(t));
+}
+
+bool Reader::take_points(long n) {
+    if (points_left_ >= n) {
+        points_left_ -= n;
+        return true;
+    }
+    if (!points_reported_) {
+        auto &slot = scene.undrawn[{current_type_, current_form_}];
+        ++slot.first;
+        if (slot.second.empty()) slot.second = "the picture reached its size limit: the rest of the file is not drawn";
+        points_reported_ = true;
+    }
+    return false;
 }
 
 void Reader::not_drawn(const Handle(IGESData_IGESEntity) &e, const char *reason) {
@@ -462,6 +486,8 @@ void Reader::draw_top_level() {
         }
         if (held) continue;
 
+        current_type_ = e->TypeNumber();
+        current_form_ = e->FormNumber();
         Place base;
         base.style.width = default_width;
         Handle(IGESData_ViewKindEntity) v = e->View();
@@ -495,7 +521,7 @@ void Reader::draw_top_level() {
 
 void Reader::read() { draw_top_level(); }
 
-bool read_scene(const std::string &path, Scene *scene, std::string *error) {
+bool read_scene(const std::string &path, long max_points, Scene *scene, std::string *error) {
     try {
         IGESControl_Reader reader;
         // The reader's own messages are not ours to print (its first use installs a printer).
@@ -510,7 +536,7 @@ bool read_scene(const std::string &path, Scene *scene, std::string *error) {
             return false;
         }
         const Interface_Graph &graph = reader.WS()->Graph();
-        Reader r(model, graph, *scene);
+        Reader r(model, graph, max_points, *scene);
         r.read();
     } catch (const Standard_Failure &f) {
         *error = "cannot read the IGES file " + path + ": " + f.GetMessageString();

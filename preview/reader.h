@@ -7,6 +7,7 @@
 #include <Standard_Handle.hxx>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ class IGESDimen_WitnessLine;
 
 namespace preview {
 
-// Reads `path` into `scene`. False with the reason when the file cannot be read at all.
-bool read_scene(const std::string &path, Scene *scene, std::string *error);
+// Reads `path` into `scene`, keeping at most `max_points` points. False with the reason
+// when the file cannot be read at all.
+bool read_scene(const std::string &path, long max_points, Scene *scene, std::string *error);
+
+constexpr int MAX_DEPTH = 48;
 
 // Where an entity is being drawn: the map to the sheet, the inherited style and clip.
 struct Place {
@@ -33,7 +37,7 @@ struct Place {
 
 class Reader {
 public:
-    Reader(const Handle(IGESData_IGESModel) &model, const Interface_Graph &graph, Scene &scene);
+    Reader(const Handle(IGESData_IGESModel) &model, const Interface_Graph &graph, long max_points, Scene &scene);
     void read();
 
     // Draws one entity (and what it holds) at `place`; false when its type is not drawn.
@@ -41,10 +45,13 @@ public:
 
     // ---- used by the entity families ----
     // The entity's own map composed after the place's, and its style.
-    Place enter(const Handle(IGESData_IGESEntity) &entity, const Place &place) const;
+    Place enter(const Handle(IGESData_IGESEntity) &entity, const Place &place);
     void add_path(std::vector<Pt> points, const Place &place, int type, bool closed = false, bool filled = false);
     void add_text(const std::string &text, Pt origin, Pt across, Pt up, const Place &place);
     void not_drawn(const Handle(IGESData_IGESEntity) &entity, const char *reason);
+    // Takes n points from the picture's budget; false (reported once) when it is spent.
+    bool take_points(long n);
+    long points_left() const { return points_left_; }
     // The points of a curve entity in its parent's definition space (its own matrix applied),
     // to be mapped by `place.xf`; false when the entity is not a curve this reader knows.
     bool curve_points(const Handle(IGESData_IGESEntity) &curve, std::vector<std::array<double, 3>> *points, int depth);
@@ -65,7 +72,7 @@ public:
     double curve_scale = 1.0;     // how much curve_points' output grows on the sheet
 
 private:
-    Style style_of(const Handle(IGESData_IGESEntity) &entity, const Style &inherited) const;
+    Style style_of(const Handle(IGESData_IGESEntity) &entity, const Style &inherited);
     void draw_drawing(const Handle(IGESData_IGESEntity) &drawing, int sheet_index);
     void draw_top_level();
     bool draw_group(const Handle(IGESData_IGESEntity) &entity, const Place &place);
@@ -76,12 +83,15 @@ private:
     int weight_grad_ = 0;
     long budget_ = 0;  // entity visits left before the picture stops growing
     bool budget_reported_ = false;
+    long points_left_ = 0;  // path points and texts the picture may still take
+    bool points_reported_ = false;
+    int current_type_ = 0, current_form_ = 0;  // the top-level entity being drawn
+    std::map<const Standard_Transient *, int> patterns_;  // 304 definition -> Style::dash
 };
 
 // Open CASCADE's location of an entity, and a general transformation, as an Xf.
 Xf xf_of_gtrsf(const gp_GTrsf &t);
 Xf xf_of_location(const Handle(IGESData_IGESEntity) &entity);
 
-constexpr int MAX_DEPTH = 48;
 
 }  // namespace preview

@@ -290,7 +290,9 @@ bool Reader::draw_annotation(const Handle(IGESData_IGESEntity) &e, const Place &
             return true;
         }
         std::vector<std::pair<long, double>> crossings;  // (line k, position along u)
+        bool full = false;
         for (auto r : rings) {
+            if (full) break;
             if (r.front() != r.back()) r.push_back(r.front());
             for (size_t i = 0; i + 1 < r.size(); ++i) {
                 const auto &a0 = r[i], &a1 = r[i + 1];
@@ -300,6 +302,10 @@ bool Reader::draw_annotation(const Handle(IGESData_IGESEntity) &e, const Place &
                 double tmin = std::min(t0, t1), tmax = std::max(t0, t1);
                 // Lines with tmin < k <= tmax: a vertex on a line counts once.
                 for (long k = static_cast<long>(std::floor(tmin)) + 1; k <= static_cast<long>(std::floor(tmax)); ++k) {
+                    if (static_cast<long>(crossings.size()) >= points_left()) {
+                        full = true;  // add_path reports it below
+                        break;
+                    }
                     double f = (k - t0) / (t1 - t0);
                     double x = a0[0] + (a1[0] - a0[0]) * f, y = a0[1] + (a1[1] - a0[1]) * f;
                     crossings.push_back({k, (x - pass.X()) * ux + (y - pass.Y()) * uy});

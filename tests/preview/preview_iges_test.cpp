@@ -25,6 +25,8 @@ struct Ent {
     int matrix = 0;
     int colour = 0;  // a number, or minus a 314's pointer
     std::string status = "00000000";
+    int font = 1;    // a pattern number, or minus a 304's pointer
+    int weight = 0;  // line weight number (the file's unit weight is 1 mm)
 };
 
 int de(int index) { return 2 * index + 1; }
@@ -51,15 +53,19 @@ std::string iges_file(const std::vector<Ent> &entities) {
         const Ent &e = entities[i];
         const int d = de(static_cast<int>(i));
         std::string text = std::to_string(e.type) + "," + e.params + ";";
+        // Lines of at most 64 characters, cut after a comma: a parameter is never split.
         int first = p + 1, lines = 0;
-        for (size_t k = 0; k < text.size(); k += 64) {
-            std::string part = text.substr(k, 64);
+        for (size_t k = 0; k < text.size();) {
+            size_t n = text.size() - k;
+            if (n > 64) n = text.rfind(',', k + 63) + 1 - k;
+            std::string part = text.substr(k, n);
             parameters += part + std::string(64 - part.size(), ' ') + " " + field(d).substr(1) + seq('P', ++p) + "\n";
             ++lines;
+            k += n;
         }
-        directory += field(e.type) + field(first) + field(0) + field(1) + field(0) + field(e.view) + field(e.matrix) +
-                     field(0) + e.status + seq('D', d) + "\n";
-        directory += field(e.type) + field(0) + field(e.colour) + field(lines) + field(e.form) + field("") + field("") +
+        directory += field(e.type) + field(first) + field(0) + field(e.font) + field(0) + field(e.view) +
+                     field(e.matrix) + field(0) + e.status + seq('D', d) + "\n";
+        directory += field(e.type) + field(e.weight) + field(e.colour) + field(lines) + field(e.form) + field("") + field("") +
                      field("") + field(0) + seq('D', d + 1) + "\n";
     }
     out += directory + parameters;
@@ -115,10 +121,12 @@ TEST(PreviewOfIgesFiles, NoteTurnedAndMirrored) {
     test_env::TempDir dir;
     svg_reading::Picture pic;
     // NC, WT HT FC SL A M VH X Y Z text: turned a quarter at (50, 50); mirrored along its base line.
-    draw({{212, "2,4,20.,4.,1,1.5707963268,1.5707963268,0,0,50.,50.,0.,4HLEFT,"
-                "5,10.,2.,1,1.5707963268,0.,1,0,0.,0.,0.,5HRIGHT"}},
+    // And a third slanted by 45 degrees.
+    draw({{212, "3,4,20.,4.,1,1.5707963268,1.5707963268,0,0,50.,50.,0.,4HLEFT,"
+                "5,10.,2.,1,1.5707963268,0.,1,0,0.,0.,0.,5HRIGHT,"
+                "1,2.,3.,1,0.7853981634,0.,0,0,20.,0.,0.,1HS"}},
          &pic);
-    ASSERT_EQ(pic.texts.size(), 2u);
+    ASSERT_EQ(pic.texts.size(), 3u);
     const auto &turned = pic.texts[0], &mirrored = pic.texts[1];
     EXPECT_EQ(turned.text, "LEFT");
     const double want_turned[6] = {0, 20, 4, 0, 50, 50};  // across (0, 20), up (-4, 0)
@@ -127,6 +135,9 @@ TEST(PreviewOfIgesFiles, NoteTurnedAndMirrored) {
     // Mirror 1: the box runs backwards from its far end.
     const double want_mirrored[6] = {-10, 0, 0, -2, 10, 0};
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(mirrored.m[i], want_mirrored[i], 1e-9) << i;
+    // The slanted box leans its up side by the height: up (3, 3).
+    const double want_slanted[6] = {2, 0, -3, -3, 20, 0};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(pic.texts[2].m[i], want_slanted[i], 1e-9) << i;
 }
 
 TEST(PreviewOfIgesFiles, ColoursByNumberAndByDefinition) {
@@ -322,6 +333,127 @@ TEST(PreviewOfIgesFiles, PdfHasOnePagePerDrawing) {
     std::string pdf = test_env::read_file("out.pdf");
     EXPECT_EQ(pdf.compare(0, 5, "%PDF-"), 0);
     EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
+}
+
+TEST(PreviewOfIgesFiles, CurvesOfEachFamily) {
+    using Points = std::vector<svg_reading::Point>;
+    const std::string base = std::to_string(de(0));
+    const struct {
+        const char *what;
+        std::vector<Ent> entities;
+        int type;
+        bool (*fits)(const svg_reading::Point &);
+        svg_reading::Point first, last;
+    } cases[] = {
+        {"composite of two lines",
+         {{110, "0.,0.,0.,1.,0.,0."}, {110, "1.,0.,0.,1.,1.,0."}, {102, "2," + std::to_string(de(0)) + "," + std::to_string(de(1))}},
+         102, [](const svg_reading::Point &p) { return std::fabs(p.y) < 1e-9 || std::fabs(p.x - 1) < 1e-9; }, {0, 0}, {1, 1}},
+        {"parametric spline x = 2s, y = s^2",
+         {{112, "3,3,2,1,0.,1.,0.,2.,0.,0.,0.,0.,1.,0.,0.,0.,0.,0.,2.,2.,0.,0.,1.,2.,1.,0.,0.,0.,0.,0."}},
+         112, [](const svg_reading::Point &p) { return std::fabs(p.y - p.x * p.x / 4) < 1e-9; }, {0, 0}, {2, 1}},
+        {"rational B-spline quarter circle",
+         {{126, "2,2,1,0,0,0,0.,0.,0.,1.,1.,1.,1.,0.7071067811865476,1.,1.,0.,0.,1.,1.,0.,0.,1.,0.,0.,1.,0.,0.,1."}},
+         126, [](const svg_reading::Point &p) { return std::fabs(std::hypot(p.x, p.y) - 1) < 1e-9; }, {1, 0}, {0, 1}},
+        {"offset of a line by 1",
+         {{110, "0.,0.,0.,10.,0.,0."}, {130, base + ",1,0,0,1,1.,0.,1.,0.,0.,0.,1.,0.,1."}},
+         130, [](const svg_reading::Point &p) { return std::fabs(p.y + 1) < 1e-9; }, {0, -1}, {10, -1}},
+    };
+    for (const auto &c : cases) {
+        test_env::TempDir dir;
+        svg_reading::Picture pic;
+        preview::RenderResult r = draw(c.entities, &pic);
+        EXPECT_TRUE(r.undrawn.empty()) << c.what << ": " << preview::undrawn_lines("test", r.undrawn);
+        std::vector<svg_reading::Path> paths = pic.of_type(c.type);
+        ASSERT_EQ(paths.size(), 1u) << c.what;
+        const Points &pts = paths[0].points;
+        ASSERT_GE(pts.size(), 2u) << c.what;
+        for (const auto &p : pts) EXPECT_TRUE(c.fits(p)) << c.what << " (" << p.x << ", " << p.y << ")";
+        EXPECT_NEAR(pts.front().x, c.first.x, 1e-9) << c.what;
+        EXPECT_NEAR(pts.front().y, c.first.y, 1e-9) << c.what;
+        EXPECT_NEAR(pts.back().x, c.last.x, 1e-9) << c.what;
+        EXPECT_NEAR(pts.back().y, c.last.y, 1e-9) << c.what;
+    }
+}
+
+TEST(PreviewOfIgesFiles, DimensionsDrawTheirNoteAndLeadersOnce) {
+    const std::string note = std::to_string(de(0)), leader = std::to_string(de(1)), line = std::to_string(de(2));
+    const struct {
+        const char *what;
+        Ent dimension;
+    } cases[] = {
+        {"radius", {222, note + "," + leader + ",0.,0."}},
+        {"diameter", {206, note + "," + leader + ",0,0.,0."}},
+        {"ordinate", {218, note + "," + leader}},
+        {"label", {210, note + ",1," + leader}},
+        {"symbol", {228, note + ",1," + line + ",1," + leader}},
+    };
+    for (const auto &c : cases) {
+        test_env::TempDir dir;
+        svg_reading::Picture pic;
+        preview::RenderResult r = draw({{212, "1,1,2.,1.,1,1.5707963268,0.,0,0,20.,5.,0.,1HX"},
+                                        {214, "1,1.,3.,0.,5.,5.,15.,5.", 3},
+                                        {110, "0.,10.,0.,1.,10.,0."},
+                                        c.dimension},
+                                       &pic);
+        EXPECT_TRUE(r.undrawn.empty()) << c.what << ": " << preview::undrawn_lines("test", r.undrawn);
+        ASSERT_EQ(pic.texts.size(), 1u) << c.what;
+        EXPECT_EQ(pic.texts[0].text, "X") << c.what;
+        EXPECT_EQ(pic.of_type(214).size(), 2u) << c.what << ": the leader and its arrowhead";
+        EXPECT_EQ(pic.of_type(110).size(), 1u) << c.what << ": the line, once (a symbol draws it as its own)";
+    }
+}
+
+TEST(PreviewOfIgesFiles, NestedSubfiguresCarryEveryPlacement) {
+    test_env::TempDir dir;
+    svg_reading::Picture pic;
+    // B holds A at (10, 0) scale 2; B's instance at (100, 100) is turned a quarter by its matrix.
+    preview::RenderResult r = draw({line_0_0_to_1_0,
+                                    {308, "0,1HA,1," + std::to_string(de(0))},
+                                    {408, std::to_string(de(1)) + ",10.,0.,0.,2."},
+                                    {308, "1,1HB,1," + std::to_string(de(2))},
+                                    {124, "0.,-1.,0.,0.,1.,0.,0.,0.,0.,0.,1.,0."},
+                                    {408, std::to_string(de(3)) + ",100.,100.,0.,1.", 0, 0, de(4)}},
+                                   &pic);
+    EXPECT_TRUE(r.undrawn.empty()) << preview::undrawn_lines("test", r.undrawn);
+    std::vector<svg_reading::Path> lines = pic.of_type(110);
+    ASSERT_EQ(lines.size(), 1u) << "the instance only, not the definitions";
+    // matrix (translation + scale (inner translation + inner scale p))
+    EXPECT_NEAR(lines[0].points[0].x, -100, 1e-9);
+    EXPECT_NEAR(lines[0].points[0].y, 110, 1e-9);
+    EXPECT_NEAR(lines[0].points[1].x, -100, 1e-9);
+    EXPECT_NEAR(lines[0].points[1].y, 112, 1e-9);
+}
+
+TEST(PreviewOfIgesFiles, LineFontsAndWeights) {
+    test_env::TempDir dir;
+    svg_reading::Picture pic;
+    Ent dashed = line_0_0_to_1_0, defined = {110, "0.,1.,0.,1.,1.,0."}, heavy = {110, "0.,2.,0.,1.,2.,0."};
+    dashed.font = 2;
+    defined.font = -de(0);
+    heavy.weight = 2;
+    // A dash of 2 and a gap of 1: the pattern's low bits, "10".
+    draw({{304, "2,2.,1.,1H2", 2}, dashed, defined, heavy}, &pic);
+    std::vector<svg_reading::Path> lines = pic.of_type(110);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].attributes.find("stroke-dasharray=\"3 1.5\""), std::string::npos) << lines[0].attributes;
+    EXPECT_NE(lines[0].attributes.find("stroke-width=\"0.25\""), std::string::npos) << "no weight: the default";
+    EXPECT_NE(lines[1].attributes.find("stroke-dasharray=\"2 1\""), std::string::npos) << lines[1].attributes;
+    EXPECT_NE(lines[2].attributes.find("stroke-width=\"2\""), std::string::npos) << lines[2].attributes;
+    EXPECT_EQ(lines[2].attributes.find("stroke-dasharray"), std::string::npos);
+}
+
+TEST(PreviewOfIgesFiles, APictureStopsAtItsSizeLimitAndSaysSo) {
+    test_env::TempDir dir;
+    std::vector<Ent> lines;
+    for (int i = 0; i < 20; ++i) lines.push_back({110, "0.," + std::to_string(i) + ".,0.,1.," + std::to_string(i) + ".,0."});
+    test_env::write_file("in.igs", iges_file(lines));
+    preview::RenderOptions o;
+    o.max_points = 10;
+    preview::RenderResult r = preview::render_iges("in.igs", "out.svg", preview::Format::svg, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(svg_reading::read("out.svg").of_type(110).size(), 5u);
+    ASSERT_EQ(r.undrawn.size(), 1u);
+    EXPECT_NE(r.undrawn[0].reason.find("size limit"), std::string::npos);
 }
 
 }  // namespace
