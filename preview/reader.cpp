@@ -331,7 +331,7 @@ bool Reader::draw(const Handle(IGESData_IGESEntity) &e, const Place &place) {
             ++scene.drawn;
             return true;
         }
-    } catch (const Standard_Failure &f) {
+    } catch (const Standard_Failure &) {
         not_drawn(e, "Open CASCADE could not evaluate it");
         return false;
     }
