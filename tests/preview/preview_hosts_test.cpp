@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "e2e/e2e_support.h"
 #include "platform/ui.h"
+#include "shell/launcher.h"
 #include "shell/preview_window.h"
+#include "shell/resources.h"
 #include "support/test_env.h"
 
 namespace {
@@ -99,6 +102,27 @@ TEST(PreviewFromHosts, LauncherDrawsTheSelectedResultOnce) {
         EXPECT_EQ(shown[0].caption, "Preview");
         EXPECT_FALSE(shown[0].text.empty());
     }
+}
+
+TEST(PreviewFromHosts, DoubleClickingAResultInTheLauncherDrawsIt) {
+    test_env::TempDir dir;
+    ASSERT_EQ(e2e::convert(test_env::source_path("examples/plan.model"), "plan-gi-2d.igs",
+                           test_env::source_path("config/Config.vnt")),
+              0);
+    ui_set_backend(UI_BACKEND_SCRIPT);
+    ui_script_reset();
+    shell::reset_launcher();
+    setenv("XDG_CONFIG_HOME", dir.file("cfg").c_str(), 1);
+    shell::read_profile();
+    shell::build_active_treatments();
+    UiHandle w = shell::open_main_window();
+    ui_list_add(w, shell::IDC_RESULTS, "plan-gi-2d.igs");
+    ui_script_double_click(shell::DLG_MAIN, shell::IDC_RESULTS, "plan-gi-2d.igs");
+    ui_run_message_loop();
+    EXPECT_TRUE(test_env::file_exists("plan-gi-2d.png"));
+    EXPECT_TRUE(ui_script_messages().empty());
+    shell::reset_launcher();
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
