@@ -136,7 +136,7 @@ TEST(PreviewOfConversions, HalfScaleViewTurnedThirtyDegrees) {
         f.origin[0] = 200;
         f.origin[1] = 100;
         f.scale = 0.5;
-        f.x1 = 0, f.x2 = 420, f.y1 = 0, f.y2 = 297;
+        f.x1 = 150, f.x2 = 400, f.y1 = 50, f.y2 = 250;  // the view's frame on the sheet
         d.view(f, 2);
         const double a[2] = {0, 0}, b[2] = {40, 0}, c[2] = {10, 10}, e[2] = {10, 50};
         d.line(2, a, b);
@@ -156,6 +156,12 @@ TEST(PreviewOfConversions, HalfScaleViewTurnedThirtyDegrees) {
         EXPECT_TRUE(has_segment(pic.of_type(110), w, 1e-4))
             << "(" << w.x1 << ", " << w.y1 << ") - (" << w.x2 << ", " << w.y2 << ")";
     }
+    // Clipped by the view's planes: the frame on the sheet.
+    const std::string svg = test_env::read_file("out.svg");
+    const std::string frame = "<clipPath id=\"clip0_0\" clipPathUnits=\"userSpaceOnUse\"><rect x=\"150\" y=\"50\" "
+                              "width=\"250\" height=\"200\"/>";
+    EXPECT_NE(svg.find(frame), std::string::npos) << svg.substr(0, 800);
+    for (const auto &p : pic.of_type(110)) EXPECT_NE(p.attributes.find("clip-path=\"url(#clip0_0)\""), std::string::npos);
 }
 
 TEST(PreviewOfConversions, CirclesEllipseAndCurveFollowTheirEquations) {
