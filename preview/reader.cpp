@@ -2,7 +2,6 @@
 // stand on their own, groups, subfigures and the styles of the directory entries.
 #include "preview/reader.h"
 
-#include <IFSelect_ReturnStatus.hxx>
 #include <IGESBasic_Group.hxx>
 #include <IGESDimen_AngularDimension.hxx>
 #include <IGESDimen_DiameterDimension.hxx>
@@ -20,7 +19,7 @@
 #include <IGESGeom_OffsetCurve.hxx>
 #include <IGESBasic_SingularSubfigure.hxx>
 #include <IGESBasic_SubfigureDef.hxx>
-#include <IGESControl_Reader.hxx>
+#include <IGESControl_Controller.hxx>
 #include <IGESData_ColorEntity.hxx>
 #include <IGESData_GlobalSection.hxx>
 #include <IGESData_LineFontEntity.hxx>
@@ -36,17 +35,20 @@
 #include <IGESGraph_Color.hxx>
 #include <IGESGraph_LineFontDefPattern.hxx>
 #include <Interface_EntityIterator.hxx>
-#include <Interface_Graph.hxx>
+#include <IGESFile_Read.hxx>
+#include <IGESSelect_WorkLibrary.hxx>
+#include <Interface_GeneralLib.hxx>
+#include <Interface_GeneralModule.hxx>
 #include <Message.hxx>
 #include <Message_Messenger.hxx>
 #include <Standard_Failure.hxx>
-#include <XSControl_WorkSession.hxx>
 #include <gp_GTrsf.hxx>
 #include <gp_Pnt2d.hxx>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <new>
 #include <unordered_set>
 
 namespace preview {
@@ -133,8 +135,8 @@ std::vector<double> dash_lengths(const Scene &scene, int dash, double unit_mm) {
 
 // ---- reader ----
 
-Reader::Reader(const Handle(IGESData_IGESModel) &model, const Interface_Graph &graph, long max_points, Scene &s)
-    : scene(s), model_(model), graph_(graph), points_left_(max_points) {
+Reader::Reader(const Handle(IGESData_IGESModel) &model, const Interface_GeneralLib &lib, long max_points, Scene &s)
+    : scene(s), model_(model), lib_(lib), points_left_(max_points) {
     const IGESData_GlobalSection &g = model->GlobalSection();
     max_weight_ = g.MaxLineWeight();
     weight_grad_ = g.LineWeightGrad();
@@ -246,6 +248,28 @@ void Reader::add_text(const std::string &text, Pt o, Pt across, Pt up, const Pla
     sheet->texts.push_back(std::move(t));
 }
 
+bool Reader::safe_to_read(const Handle(IGESData_IGESEntity) &e) const {
+    if (e.IsNull()) return false;
+    const int n = model_->Number(e);
+    if (n <= 0) return true;
+    // Entities of these types hold numbers and pointers only: what the reader found wrong
+    // (a null note or leader) leaves nothing an accessor could trip over. The others hold
+    // lists the reader may have left out.
+    switch (e->TypeNumber()) {
+        case 100: case 104: case 110: case 116: case 130: case 202: case 206: case 216: case 218: case 222:
+        case 408:
+            return true;
+        default: return !model_->IsErrorEntity(n) && !model_->IsRedefinedContent(n);
+    }
+}
+
+bool Reader::readable(const Handle(IGESData_IGESEntity) &e) {
+    if (e.IsNull()) return false;
+    if (safe_to_read(e)) return true;
+    not_drawn(e, "the reader could not read its data");
+    return false;
+}
+
 bool Reader::take_points(long n) {
     if (points_left_ >= n) {
         points_left_ -= n;
@@ -315,7 +339,7 @@ bool Reader::draw_group(const Handle(IGESData_IGESEntity) &e, const Place &outer
 }
 
 bool Reader::draw(const Handle(IGESData_IGESEntity) &e, const Place &place) {
-    if (e.IsNull()) return false;
+    if (!readable(e)) return false;
     if (budget_ <= 0) {
         if (!budget_reported_) not_drawn(e, "the picture reached its size limit (nested subfigures)");
         budget_reported_ = true;
@@ -420,7 +444,7 @@ void Reader::draw_top_level() {
     std::vector<Handle(IGESData_IGESEntity)> drawings;
     for (int i = 1; i <= model_->NbEntities(); ++i) {
         Handle(IGESData_IGESEntity) e = model_->Entity(i);
-        if (!e.IsNull() && e->TypeNumber() == 404 && !Handle(IGESDraw_Drawing)::DownCast(e).IsNull())
+        if (!e.IsNull() && e->TypeNumber() == 404 && !Handle(IGESDraw_Drawing)::DownCast(e).IsNull() && readable(e))
             drawings.push_back(e);
     }
     scene.sheets.resize(std::max<size_t>(1, drawings.size()));
@@ -429,7 +453,7 @@ void Reader::draw_top_level() {
         Sheet &sh = scene.sheets[k];
         for (int v = 1; v <= d->NbViews(); ++v) {
             Handle(IGESDraw_View) view = Handle(IGESDraw_View)::DownCast(d->ViewItem(v));
-            if (view.IsNull()) continue;
+            if (view.IsNull() || !readable(view)) continue;
             gp_Pnt2d o = d->ViewOrigin(v);
             double s = view->ScaleFactor();
             if (!(s > 1e-12) || !std::isfinite(s)) s = 1.0;
@@ -458,9 +482,28 @@ void Reader::draw_top_level() {
         }
     }
     for (size_t k = 0; k < drawings.size(); ++k) draw_drawing(drawings[k], static_cast<int>(k));
-    std::unordered_set<const Standard_Transient *> held_here;
-    for (int i = 1; i <= model_->NbEntities(); ++i)
-        if (!model_->Entity(i).IsNull()) held_by(model_->Entity(i), &held_here);
+    // An entity that another one holds is drawn through its holder (a drawing draws its
+    // annotations); the views-visible lists and label displays hold nothing. What an entity
+    // refers to comes from the protocol's modules, and for the families drawn here also from
+    // their accessors; an entity that could not be read whole is not asked.
+    std::unordered_set<const Standard_Transient *> held;
+    for (int i = 1; i <= model_->NbEntities(); ++i) {
+        Handle(IGESData_IGESEntity) e = model_->Entity(i);
+        if (!safe_to_read(e)) continue;
+        if (!Handle(IGESDraw_ViewsVisible)::DownCast(e).IsNull() ||
+            !Handle(IGESDraw_ViewsVisibleWithAttr)::DownCast(e).IsNull() ||
+            !Handle(IGESDraw_LabelDisplay)::DownCast(e).IsNull())
+            continue;
+        held_by(e, &held);
+        Handle(Interface_GeneralModule) module;
+        Standard_Integer number = 0;
+        if (lib_.Select(e, module, number)) {
+            Interface_EntityIterator refers;
+            module->FillShared(model_, number, e, refers);
+            for (refers.Start(); refers.More(); refers.Next())
+                if (refers.Value() != e) held.insert(refers.Value().get());
+        }
+    }
 
     for (int i = 1; i <= model_->NbEntities(); ++i) {
         Handle(IGESData_IGESEntity) e = model_->Entity(i);
@@ -475,16 +518,7 @@ void Reader::draw_top_level() {
         if (e->TypeNumber() == 402 && !Handle(IGESData_ViewKindEntity)::DownCast(e).IsNull()) continue;
         if (e->TypeNumber() == 402 && !Handle(IGESDraw_LabelDisplay)::DownCast(e).IsNull()) continue;
         if (e->BlankStatus() == 1) continue;
-        // An entity that another one holds is drawn through its holder (a drawing draws
-        // its annotations); the views-visible lists and label displays hold nothing.
-        bool held = held_here.count(e.get()) != 0;
-        for (Interface_EntityIterator it = graph_.Sharings(e); it.More() && !held; it.Next()) {
-            const Handle(Standard_Transient) &by = it.Value();
-            held = Handle(IGESDraw_ViewsVisible)::DownCast(by).IsNull() &&
-                   Handle(IGESDraw_ViewsVisibleWithAttr)::DownCast(by).IsNull() &&
-                   Handle(IGESDraw_LabelDisplay)::DownCast(by).IsNull();
-        }
-        if (held) continue;
+        if (held.count(e.get()) != 0) continue;
 
         current_type_ = e->TypeNumber();
         current_form_ = e->FormNumber();
@@ -492,7 +526,7 @@ void Reader::draw_top_level() {
         base.style.width = default_width;
         Handle(IGESData_ViewKindEntity) v = e->View();
         std::vector<ViewPlace> places;
-        if (!v.IsNull()) {
+        if (!v.IsNull() && readable(v)) {
             if (v->IsSingle()) {
                 auto f = views.find(v.get());
                 if (f != views.end()) places = f->second;
@@ -523,23 +557,27 @@ void Reader::read() { draw_top_level(); }
 
 bool read_scene(const std::string &path, long max_points, Scene *scene, std::string *error) {
     try {
-        IGESControl_Reader reader;
-        // The reader's own messages are not ours to print (its first use installs a printer).
+        // Loaded without a work session: its check pass trips over views it could not read.
+        IGESControl_Controller::Init();
+        // The reader's own messages are not ours to print.
         Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
-        if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+        Handle(IGESData_Protocol) protocol = IGESSelect_WorkLibrary::DefineProtocol();
+        Handle(IGESData_IGESModel) model = new IGESData_IGESModel;
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        if (IGESFile_Read(name.data(), model, protocol) != 0 || model->NbEntities() == 0) {
             *error = "cannot read the IGES file " + path;
             return false;
         }
-        Handle(IGESData_IGESModel) model = reader.IGESModel();
-        if (model.IsNull()) {
-            *error = "cannot read the IGES file " + path;
-            return false;
-        }
-        const Interface_Graph &graph = reader.WS()->Graph();
-        Reader r(model, graph, max_points, *scene);
+        Interface_GeneralLib lib(protocol);
+        Reader r(model, lib, max_points, *scene);
         r.read();
     } catch (const Standard_Failure &f) {
         *error = "cannot read the IGES file " + path + ": " + f.GetMessageString();
+        return false;
+    } catch (const std::bad_alloc &) {
+        // A count in the file far beyond what it holds makes the reader ask for that much.
+        *error = "cannot read the IGES file " + path + ": not enough memory for what it declares";
         return false;
     }
     return true;

@@ -14,7 +14,7 @@
 #include "preview/scene.h"
 
 class IGESDimen_GeneralNote;
-class Interface_Graph;
+class Interface_GeneralLib;
 class gp_GTrsf;
 class IGESDimen_LeaderArrow;
 class IGESDimen_WitnessLine;
@@ -37,7 +37,7 @@ struct Place {
 
 class Reader {
 public:
-    Reader(const Handle(IGESData_IGESModel) &model, const Interface_Graph &graph, long max_points, Scene &scene);
+    Reader(const Handle(IGESData_IGESModel) &model, const Interface_GeneralLib &lib, long max_points, Scene &scene);
     void read();
 
     // Draws one entity (and what it holds) at `place`; false when its type is not drawn.
@@ -49,6 +49,10 @@ public:
     void add_path(std::vector<Pt> points, const Place &place, int type, bool closed = false, bool filled = false);
     void add_text(const std::string &text, Pt origin, Pt across, Pt up, const Place &place);
     void not_drawn(const Handle(IGESData_IGESEntity) &entity, const char *reason);
+    // False (and reported) for an entity the reader could not read whole: its data may be
+    // missing, and Open CASCADE's accessors do not check for that.
+    bool readable(const Handle(IGESData_IGESEntity) &entity);
+    bool safe_to_read(const Handle(IGESData_IGESEntity) &entity) const;  // the same, without a report
     // Takes n points from the picture's budget; false (reported once) when it is spent.
     bool take_points(long n);
     long points_left() const { return points_left_; }
@@ -78,7 +82,7 @@ private:
     bool draw_group(const Handle(IGESData_IGESEntity) &entity, const Place &place);
 
     Handle(IGESData_IGESModel) model_;
-    const Interface_Graph &graph_;
+    const Interface_GeneralLib &lib_;  // the IGES protocol's modules: what each entity refers to
     double max_weight_ = 0;
     int weight_grad_ = 0;
     long budget_ = 0;  // entity visits left before the picture stops growing

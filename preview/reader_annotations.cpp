@@ -49,7 +49,7 @@ constexpr double MAX_HATCH_LINES = 20000;
 }  // namespace
 
 void Reader::draw_note(const Handle(IGESDimen_GeneralNote) &note, const Place &outer) {
-    if (note.IsNull()) return;
+    if (!readable(note)) return;
     Place p = enter(note, outer);
     for (int i = 1; i <= note->NbStrings(); ++i) {
         std::string text = utf8_of(note->Text(i));
@@ -99,7 +99,7 @@ void Reader::draw_note(const Handle(IGESDimen_GeneralNote) &note, const Place &o
 }
 
 void Reader::draw_leader(const Handle(IGESDimen_LeaderArrow) &leader, const Place &outer, const double *centre) {
-    if (leader.IsNull()) return;
+    if (!readable(leader)) return;
     Place p = enter(leader, outer);
     const double z = leader->ZDepth();
     gp_Pnt2d head = leader->ArrowHead();
@@ -179,7 +179,7 @@ void Reader::draw_leader(const Handle(IGESDimen_LeaderArrow) &leader, const Plac
 }
 
 void Reader::draw_witness(const Handle(IGESDimen_WitnessLine) &w, const Place &outer) {
-    if (w.IsNull()) return;
+    if (!readable(w)) return;
     Place p = enter(w, outer);
     // The first segment is the gap next to the object; then visible and hidden alternate.
     for (int i = 2; i + 1 <= w->NbPoints(); i += 2) {
@@ -258,7 +258,8 @@ bool Reader::draw_annotation(const Handle(IGESData_IGESEntity) &e, const Place &
         auto boundary = [&](const Handle(IGESData_IGESEntity) &curve) {
             std::vector<std::array<double, 3>> pts;
             curve_scale = p.xf.sheet_scale();
-            if (curve.IsNull() || !curve_points(curve, &pts, p.depth + 1) || pts.size() < 2) {
+            if (!readable(curve)) return;
+            if (!curve_points(curve, &pts, p.depth + 1) || pts.size() < 2) {
                 if (!curve.IsNull()) not_drawn(curve, "a sectioned area's boundary that cannot be drawn");
                 return;
             }

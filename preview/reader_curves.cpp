@@ -101,7 +101,7 @@ bool bspline_points(const Handle(IGESGeom_BSplineCurve) &c, std::vector<P3> *out
 }  // namespace
 
 bool Reader::curve_points(const Handle(IGESData_IGESEntity) &e, std::vector<P3> *out, int depth) {
-    if (e.IsNull() || depth > MAX_DEPTH) return false;
+    if (e.IsNull() || depth > MAX_DEPTH || !readable(e)) return false;
     std::vector<P3> local;
     Place scale_place;  // for the number of arc segments: the curve's scale on the sheet
     scale_place.xf = Xf::scaling(curve_scale * xf_of_location(e).sheet_scale());
