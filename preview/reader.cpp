@@ -323,6 +323,7 @@ bool Reader::draw_group(const Handle(IGESData_IGESEntity) &e, const Place &outer
             not_drawn(e, "no subfigure definition");
             return true;
         }
+        if (!readable(def)) return true;
         // Instance point = matrix (translation + scale * definition point).
         Place p = enter(e, outer);
         gp_XYZ t = s->Translation();
@@ -330,7 +331,6 @@ bool Reader::draw_group(const Handle(IGESData_IGESEntity) &e, const Place &outer
         if (!(std::fabs(scale) > 1e-12) || !std::isfinite(scale)) scale = 1.0;
         p.xf = p.xf * Xf::translation(t.X(), t.Y(), t.Z()) * Xf::scaling(scale);
         Place d = enter(def, p);
-        d.xf = p.xf * xf_of_location(def);
         for (int i = 1; i <= def->NbEntities(); ++i)
             if (!def->AssociatedEntity(i).IsNull()) draw(def->AssociatedEntity(i), d);
         return true;
