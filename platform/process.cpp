@@ -3,7 +3,11 @@
 #include "platform/process.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <vector>
 
@@ -49,6 +53,26 @@ std::vector<std::string> split_words(const std::string &line) {
 }
 
 }  // namespace
+
+std::string find_program(const std::string &name) {
+    auto runnable = [](const std::string &path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+    };
+    if (name.empty()) return std::string();
+    if (name.find('/') != std::string::npos) return runnable(name) ? name : std::string();
+    const char *path = std::getenv("PATH");
+    const std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= list.size()) {
+        size_t end = list.find(':', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string dir = end > at ? list.substr(at, end - at) : std::string(".");
+        if (runnable(dir + "/" + name)) return dir + "/" + name;
+        at = end + 1;
+    }
+    return std::string();
+}
 
 bool process_start(const std::string &command_line) {
     reap_finished();

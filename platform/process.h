@@ -9,8 +9,11 @@ namespace platform {
 // "/". Does not wait; false when it cannot be started.
 bool process_start(const std::string &command_line);
 
-// The text viewer used until the user chooses another.
+// The desktop's opener, the viewer used until the user chooses another when it is installed.
 constexpr const char *kDefaultViewer = "xdg-open";
+// The path of a program found as process_start finds it ("" when there is none, or when
+// the file is not executable).
+std::string find_program(const std::string &name);
 // Programs carry no extension here: the file pattern that shows them in a file dialog.
 constexpr const char *kProgramPattern = "*";
 

@@ -56,12 +56,28 @@ void make_folders(const std::string &path) {
 
 }  // namespace
 
+namespace {
+std::string config_home() {
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/";
+    const char *home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/";
+}
+}  // namespace
+
 std::string profile_path(const std::string &file) {
     if (file.find('/') != std::string::npos) return file;
-    const char *xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg) return std::string(xdg) + "/" + file;
-    const char *home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.config/" + file;
+    return config_home() + file;
+}
+
+std::string user_config_dir() { return config_home() + "planex/"; }
+
+bool make_parent_folders(const std::string &path) {
+    make_folders(path);
+    const size_t slash = path.rfind('/');
+    struct stat st;
+    return slash == std::string::npos || slash == 0 ||
+           (stat(path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 std::string profile_read(const std::string &section, const std::string &key, const std::string &fallback,

@@ -8,6 +8,11 @@ namespace platform {
 
 // Where the INI file of that name is read and written.
 std::string profile_path(const std::string &file);
+// The user's own folder of this product's files, $XDG_CONFIG_HOME/planex/ (or
+// ~/.config/planex/), with its final "/". Not made here.
+std::string user_config_dir();
+// Makes the folders of a path that are missing; false when one cannot be made.
+bool make_parent_folders(const std::string &path);
 
 // The value of `key` in `section` (both compared without case, blanks round the value
 // dropped), cut to at most `limit` characters; `fallback` when the file, the section or

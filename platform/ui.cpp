@@ -66,6 +66,7 @@ std::deque<int> script_answers;
 int script_abort_after = -1;
 int progress_created = 0;
 std::vector<std::string> progress_list;
+std::vector<std::string> text_windows;
 
 void check_abort(UiHandle h) {
     auto it = progress_windows.find(h);
@@ -77,7 +78,18 @@ void check_abort(UiHandle h) {
     }
 }
 
-const char *bar_label(int bar) { return bar == 0 ? "Inventaire :" : "Writing view"; }
+const char *bar_label(int bar) { return bar == 0 ? "Inventory :" : "Writing view"; }
+
+void show_progress_line(ProgressWindow &w, int bar) {
+    if (w.gui) {
+        ui_gui_progress_points(w.gui, bar, w.points[bar]);
+    } else if (ui_backend() != UI_BACKEND_SCRIPT && console_is_terminal()) {
+        char line[64];
+        std::snprintf(line, sizeof line, "\r%s %3d%%%s", bar_label(bar), w.points[bar],
+                      w.points[bar] == 100 ? "\n" : "");
+        console_write(line);
+    }
+}
 
 }  // namespace
 
@@ -96,6 +108,8 @@ UiBackend ui_backend() {
     }
     return backend;
 }
+
+bool ui_gui_ready() { return ui_gui_available(); }
 
 void ui_set_backend(UiBackend b) {
     backend_chosen = true;
@@ -121,6 +135,7 @@ int ui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon
     switch (buttons) {
         case UI_BUTTONS_OK_CANCEL: return UI_ANSWER_CANCEL;
         case UI_BUTTONS_YES_NO: return UI_ANSWER_NO;
+        case UI_BUTTONS_OVERWRITE_RENAME_SKIP: return UI_ANSWER_SKIP;
         default: return UI_ANSWER_OK;
     }
 }
@@ -175,14 +190,59 @@ void ui_progress_window_command(UiHandle window, int command) {
     if (bar < 0 || bar > 1) return;
     if (w.points[bar] < 100) ++w.points[bar];
     ++w.commands;
-    if (w.gui) {
-        ui_gui_progress_points(w.gui, bar, w.points[bar]);
-    } else if (ui_backend() != UI_BACKEND_SCRIPT && console_is_terminal()) {
-        char line[64];
-        std::snprintf(line, sizeof line, "\r%s %3d%%%s", bar_label(bar), w.points[bar],
-                      w.points[bar] == 100 ? "\n" : "");
-        console_write(line);
+    show_progress_line(w, bar);
+}
+
+void ui_progress_window_set(UiHandle window, int bar, int points) {
+    auto it = progress_windows.find(window);
+    if (it == progress_windows.end() || bar < 0 || bar > 1) return;
+    ProgressWindow &w = it->second;
+    if (points < 0) points = 0;
+    if (points > 100) points = 100;
+    if (points == w.points[bar]) return;
+    w.points[bar] = points;
+    ++w.commands;
+    show_progress_line(w, bar);
+}
+
+void ui_progress_window_set_title(UiHandle window, const char *text) {
+    auto it = progress_windows.find(window);
+    if (it == progress_windows.end()) return;
+    if (it->second.gui) ui_gui_progress_title(it->second.gui, text);
+}
+
+int ui_progress_window_points(UiHandle window, int bar) {
+    auto it = progress_windows.find(window);
+    if (it == progress_windows.end() || bar < 0 || bar > 1) return 0;
+    return it->second.points[bar];
+}
+
+bool ui_show_text_file(UiHandle owner, const char *title, const std::string &path, int max_lines) {
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    // The first lines only: a large output stays cheap to look at.
+    const size_t max_bytes = 1u << 20;
+    std::string text;
+    char buffer[4096];
+    int lines = 0;
+    size_t n;
+    while (lines < max_lines && text.size() < max_bytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        for (size_t i = 0; i < n && lines < max_lines && text.size() < max_bytes; ++i) {
+            text += buffer[i];
+            if (buffer[i] == '\n') ++lines;
+        }
     }
+    const bool more = !std::feof(in) || lines >= max_lines;
+    std::fclose(in);
+    if (more) text += "\n[...]\n";
+    const char *t = title ? title : path.c_str();
+    if (ui_backend() == UI_BACKEND_SCRIPT) {
+        text_windows.push_back(path);
+        return true;
+    }
+    if (ui_backend() == UI_BACKEND_GUI && ui_gui_available()) return ui_gui_show_text(owner, t, text);
+    console_write(std::string(t) + ":\n" + text);
+    return true;
 }
 
 void ui_progress_window_destroy(UiHandle window) {
@@ -212,6 +272,7 @@ void ui_script_reset() {
     script_abort_after = -1;
     progress_created = 0;
     progress_list.clear();
+    text_windows.clear();
     ui_dialogs_script_reset();
 }
 
@@ -221,3 +282,4 @@ void ui_script_abort_progress_after(int commands) { script_abort_after = command
 int ui_script_progress_windows_created() { return progress_created; }
 int ui_script_progress_windows_open() { return static_cast<int>(progress_windows.size()); }
 std::vector<std::string> ui_script_progress_list() { return progress_list; }
+std::vector<std::string> ui_script_text_windows() { return text_windows; }

@@ -17,14 +17,24 @@ enum UiBackend { UI_BACKEND_GUI = 0, UI_BACKEND_CONSOLE = 1, UI_BACKEND_SCRIPT =
 // behaves as console when the display cannot be opened.
 UiBackend ui_backend();
 void ui_set_backend(UiBackend backend);
+// Whether the gui backend can show windows (opens the display once).
+bool ui_gui_ready();
 
 enum UiIcon { UI_ICON_NONE = 0, UI_ICON_ERROR, UI_ICON_WARNING, UI_ICON_INFORMATION, UI_ICON_QUESTION };
-enum UiButtons { UI_BUTTONS_OK = 0, UI_BUTTONS_OK_CANCEL, UI_BUTTONS_YES_NO };
-enum UiAnswer { UI_ANSWER_OK = 1, UI_ANSWER_CANCEL = 2, UI_ANSWER_YES = 6, UI_ANSWER_NO = 7 };
+enum UiButtons { UI_BUTTONS_OK = 0, UI_BUTTONS_OK_CANCEL, UI_BUTTONS_YES_NO, UI_BUTTONS_OVERWRITE_RENAME_SKIP };
+enum UiAnswer {
+    UI_ANSWER_OK = 1,
+    UI_ANSWER_CANCEL = 2,
+    UI_ANSWER_YES = 6,
+    UI_ANSWER_NO = 7,
+    UI_ANSWER_OVERWRITE = 20,
+    UI_ANSWER_RENAME = 21,
+    UI_ANSWER_SKIP = 22
+};
 
 // Shows a message box and returns the button pressed. Console: writes "caption: text"
-// to the process's original standard error and answers OK (or the cancel answer for
-// OK/Cancel and Yes/No boxes). Script: logs the box and answers as queued (default OK).
+// to the process's original standard error and answers OK (or the cautious answer:
+// Cancel, No, Skip). Script: logs the box and answers as queued (default OK).
 int ui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon,
                    UiButtons buttons = UI_BUTTONS_OK);
 
@@ -43,7 +53,7 @@ std::string ui_control_text(UiHandle control);
 // them while a run pumps (it stops at the first action for another dialog).
 void ui_pump_messages();
 
-// The converter's progress window (two bars: stage 0 "Inventaire :", stage 1 "Writing view").
+// The converter's progress window (two bars: stage 0 "Inventory :", stage 1 "Writing view").
 // A command 400 + stage advances that stage's bar by one point; other commands reach no bar.
 // `on_abort` is called when the user presses Abort.
 typedef void (*UiAbortCallback)(void *user);
@@ -52,6 +62,17 @@ void ui_progress_window_command(UiHandle window, int command);
 void ui_progress_window_destroy(UiHandle window);
 // Adds a line to the progress window's list box (what was left out of the conversion).
 void ui_progress_window_list_add(UiHandle window, const char *text);
+// The line above the bars: what is being converted.
+void ui_progress_window_set_title(UiHandle window, const char *text);
+// Puts a bar at `points` (0 to 100), back or forth: a host that is told percentages.
+void ui_progress_window_set(UiHandle window, int bar, int points);
+// The points of a bar (0 for an unknown window).
+int ui_progress_window_points(UiHandle window, int bar);
+
+// A window of its own that shows the first lines of a text file (at most `max_lines`
+// lines and a megabyte), for a system without a text viewer. False when the file cannot
+// be read (nothing shown). Console: the lines go to standard error. Script: logged.
+bool ui_show_text_file(UiHandle owner, const char *title, const std::string &path, int max_lines = 2000);
 
 // ---- script backend (tests) ----
 struct UiMessageRecord {
@@ -74,6 +95,8 @@ int ui_script_progress_windows_created();
 int ui_script_progress_windows_open();
 // Every line added to a progress window's list box since the last reset, in order.
 std::vector<std::string> ui_script_progress_list();
+// The files shown by ui_show_text_file since the last reset, in order.
+std::vector<std::string> ui_script_text_windows();
 
 // ---- dialogs ----
 // A dialog is data (a resource table) plus a procedure. The procedure receives "init"
@@ -110,12 +133,17 @@ struct UiControlResource {
     unsigned style;    // UiStyle flags
 };
 
+enum UiDialogStyle : unsigned {
+    UI_DIALOG_RESIZABLE = 1u  // the window can be made larger; its controls grow with it
+};
+
 struct UiDialogResource {
     int id;
     const char *caption;
     int width, height;
     const UiControlResource *controls;
     int control_count;
+    unsigned style = 0;  // UiDialogStyle flags
 };
 
 enum UiEventKind { UI_EVENT_INIT = 1, UI_EVENT_COMMAND = 2 };
@@ -193,6 +221,10 @@ struct UiFileDialog {
     const char *default_extension;  // without dot, may be null
 };
 bool ui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path);
+// The chooser's filter for a dialog: "Name (pattern)". A pattern given inside the name, as
+// in "Settings files ( *.vnt )", is dropped from the name; "*.*" and "*.exe" become "*"
+// (every name has a match here, and programs carry no extension).
+std::string ui_file_filter(const UiFileDialog &dialog);
 
 // ---- script backend: dialogs ----
 // Queued actions, applied in order to the dialog of the given resource id (the one

@@ -466,6 +466,16 @@ bool ui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::
     return false;
 }
 
+std::string ui_file_filter(const UiFileDialog &dialog) {
+    std::string name = dialog.filter_name ? dialog.filter_name : "";
+    const size_t open = name.find('(');
+    if (open != std::string::npos && name.find(')', open) != std::string::npos) name.erase(open);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    std::string pattern = dialog.filter_pattern ? dialog.filter_pattern : "";
+    if (pattern.empty() || pattern == "*.*" || strcasecmp(pattern.c_str(), "*.exe") == 0) pattern = "*";
+    return (name.empty() ? std::string("Files") : name) + " (" + pattern + ")";
+}
+
 // ---- script backend ----
 
 void ui_script_set_text(int dialog_id, int control, const char *text) {

@@ -13,6 +13,8 @@
 #include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Input_Choice.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Multi_Browser.H>
 #include <FL/Fl_Progress.H>
 #include <FL/Fl_Return_Button.H>
@@ -22,6 +24,7 @@
 #include <FL/x.H>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -259,7 +262,11 @@ void refresh_state(Fl_Widget *w, UiControlState &c) {
             break;
         case UI_EDIT: {
             Fl_Input *in = static_cast<Fl_Input *>(w);
-            if (c.text != in->value()) in->value(c.text.c_str());
+            if (c.text != in->value()) {
+                in->value(c.text.c_str());
+                // A long path shows its end, the file name, rather than its start.
+                in->position(in->size());
+            }
             break;
         }
         case UI_LIST_BOX: {
@@ -387,6 +394,20 @@ void ui_gui_click(UiHandle dialog, int id) {
     }
 }
 
+bool ui_gui_edit_cursor(UiHandle dialog, int id, int &position, int &length) {
+    UiDialogState *d = ui_dialog_state(dialog);
+    if (!d || !d->window) return false;
+    GuiDialog *g = gui_of(*d);
+    for (size_t i = 0; i < d->controls.size(); ++i) {
+        if (d->controls[i].resource->id != id || d->controls[i].resource->kind != UI_EDIT) continue;
+        Fl_Input *in = static_cast<Fl_Input *>(g->widgets[i]);
+        position = in->position();
+        length = in->size();
+        return true;
+    }
+    return false;
+}
+
 void ui_gui_create(UiDialogState &d) {
     auto *g = new GuiDialog;
     g->handle = d.handle;
@@ -403,9 +424,27 @@ void ui_gui_create(UiDialogState &d) {
         g->widgets.push_back(w);
     }
     group_radio_buttons(d, *g);
+    Fl_Box *grow = nullptr;
+    if (r.style & UI_DIALOG_RESIZABLE) {
+        // What grows with the window is the band of its list boxes: the rows above keep
+        // their height, the rows below move down, and every row widens.
+        int top = r.height, bottom = 0;
+        for (const UiControlState &c : d.controls)
+            if (c.resource->kind == UI_LIST_BOX) {
+                top = std::min(top, c.resource->y);
+                bottom = std::max(bottom, c.resource->y + c.resource->height);
+            }
+        if (bottom <= top) top = 0, bottom = r.height;
+        grow = new Fl_Box(0, top, r.width, bottom - top);
+        grow->box(FL_NO_BOX);
+    }
     g->window->end();
     g->window->callback(window_callback);
     if (d.modal) g->window->set_modal();
+    if (grow) {
+        g->window->resizable(grow);
+        g->window->size_range(r.width, r.height);
+    }
     if (Fl_Window *o = owner_window(d.owner))
         g->window->position(o->x() + (o->w() - r.width) / 2, o->y() + (o->h() - r.height) / 2);
     d.window = g;
@@ -464,6 +503,12 @@ int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, Ui
             return fl_choice("%s", "Cancel", "OK", nullptr, t.c_str()) == 1 ? UI_ANSWER_OK : UI_ANSWER_CANCEL;
         case UI_BUTTONS_YES_NO:
             return fl_choice("%s", "No", "Yes", nullptr, t.c_str()) == 1 ? UI_ANSWER_YES : UI_ANSWER_NO;
+        case UI_BUTTONS_OVERWRITE_RENAME_SKIP:
+            switch (fl_choice("%s", "Skip", "Overwrite", "Rename...", t.c_str())) {
+                case 1: return UI_ANSWER_OVERWRITE;
+                case 2: return UI_ANSWER_RENAME;
+                default: return UI_ANSWER_SKIP;
+            }
         default:
             if (icon == UI_ICON_ERROR || icon == UI_ICON_WARNING)
                 fl_alert("%s", t.c_str());
@@ -474,10 +519,7 @@ int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, Ui
 }
 
 bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path) {
-    // Every file matches "*.*" here, with or without a dot in its name.
-    std::string pattern = dialog.filter_pattern ? dialog.filter_pattern : "*";
-    if (pattern == "*.*") pattern = "*";
-    std::string filter = std::string(dialog.filter_name ? dialog.filter_name : "") + " (" + pattern + ")";
+    const std::string filter = ui_file_filter(dialog);
     std::string start = path.empty() ? std::string(".") : path;
     Fl_File_Chooser chooser(start.c_str(), filter.c_str(), save ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
                             dialog.title ? dialog.title : "");
@@ -501,6 +543,43 @@ bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, s
     return true;
 }
 
+// ---- text window ----
+
+namespace {
+
+// Owns its buffer; deletes itself when closed.
+class TextWindow : public Fl_Double_Window {
+public:
+    TextWindow(const char *title, const std::string &text) : Fl_Double_Window(720, 520) {
+        copy_label(title);
+        buffer_.text(text.c_str());
+        display_ = new Fl_Text_Display(0, 0, 720, 520);
+        display_->buffer(&buffer_);
+        display_->textfont(FL_COURIER);
+        display_->textsize(13);
+        end();
+        resizable(display_);
+        callback([](Fl_Widget *w, void *) {
+            w->hide();
+            Fl::delete_widget(w);
+        });
+    }
+    ~TextWindow() override { display_->buffer(nullptr); }
+
+private:
+    Fl_Text_Buffer buffer_;
+    Fl_Text_Display *display_;
+};
+
+}  // namespace
+
+bool ui_gui_show_text(UiHandle owner, const char *title, const std::string &text) {
+    TextWindow *w = new TextWindow(title, text);
+    if (Fl_Window *o = owner_window(owner)) w->position(o->x() + 30, o->y() + 30);
+    w->show();
+    return true;
+}
+
 // ---- the converter's progress window ----
 
 namespace {
@@ -508,6 +587,7 @@ namespace {
 struct GuiProgress {
     UiHandle handle;
     Fl_Double_Window *window;
+    Fl_Box *title;
     Fl_Progress *bars[2];
     Fl_Hold_Browser *list;
     char percent[2][16];
@@ -524,22 +604,26 @@ void abort_pressed(Fl_Widget *, void *data) {
 void *ui_gui_progress_create(UiHandle owner, UiHandle handle) {
     auto *p = new GuiProgress{};
     p->handle = handle;
-    p->window = new Fl_Double_Window(380, 270, "Catia to Iges 2D Translation");
-    const char *labels[2] = {"Inventaire :", "Writing view"};
+    p->window = new Fl_Double_Window(380, 294, "Catia to Iges 2D Translation");
+    // What is being converted; the end of a long path, the file name, stays in sight.
+    p->title = new Fl_Box(12, 6, 356, 20);
+    p->title->align(FL_ALIGN_RIGHT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+    p->title->labelsize(13);
+    const char *labels[2] = {"Inventory :", "Writing view"};
     for (int i = 0; i < 2; ++i) {
-        Fl_Box *l = new Fl_Box(12, 10 + i * 52, 200, 18, labels[i]);
+        Fl_Box *l = new Fl_Box(12, 34 + i * 52, 200, 18, labels[i]);
         l->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
         l->labelsize(13);
-        p->bars[i] = new Fl_Progress(12, 30 + i * 52, 356, 20);
+        p->bars[i] = new Fl_Progress(12, 54 + i * 52, 356, 20);
         p->bars[i]->minimum(0);
         p->bars[i]->maximum(100);
         p->bars[i]->selection_color(fl_rgb_color(40, 110, 200));
         p->bars[i]->labelsize(12);
     }
-    p->list = new Fl_Hold_Browser(12, 118, 356, 104);
+    p->list = new Fl_Hold_Browser(12, 142, 356, 104);
     p->list->format_char(0);
     p->list->textsize(12);
-    Fl_Button *abort = new Fl_Button(150, 232, 80, 28, "Abort");
+    Fl_Button *abort = new Fl_Button(150, 256, 80, 28, "Abort");
     abort->callback(abort_pressed, p);
     p->window->end();
     p->window->callback(abort_pressed, p);
@@ -555,6 +639,12 @@ void ui_gui_progress_points(void *gui, int bar, int points) {
     p->bars[bar]->value(static_cast<float>(points));
     snprintf(p->percent[bar], sizeof p->percent[bar], "%d %%", points);
     p->bars[bar]->label(p->percent[bar]);
+}
+
+void ui_gui_progress_title(void *gui, const char *text) {
+    GuiProgress *p = static_cast<GuiProgress *>(gui);
+    p->title->copy_label(label_text(text ? text : "").c_str());
+    p->window->redraw();
 }
 
 void ui_gui_progress_list_add(void *gui, const char *text) {

@@ -57,11 +57,16 @@ int ui_gui_run_loop(bool &quit, int &code);
 void ui_gui_pump();
 // What a mouse click on a button, check box or radio button of a shown dialog does (tests).
 void ui_gui_click(UiHandle dialog, int id);
+// Where the cursor of a shown edit stands, and its text's length (tests); false for no edit.
+bool ui_gui_edit_cursor(UiHandle dialog, int id, int &position, int &length);
 int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon,
                        UiButtons buttons);
+// A window that shows a text; true once shown.
+bool ui_gui_show_text(UiHandle owner, const char *title, const std::string &text);
 bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path);
 // The converter's progress window.
 void *ui_gui_progress_create(UiHandle owner, UiHandle window);
 void ui_gui_progress_points(void *gui, int bar, int points);
 void ui_gui_progress_list_add(void *gui, const char *text);
 void ui_gui_progress_destroy(void *gui);
+void ui_gui_progress_title(void *gui, const char *text);

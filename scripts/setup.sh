@@ -9,6 +9,8 @@ packages=(
   libocct-data-exchange-dev
   libfltk1.3-dev xvfb xauth
   libcairo2-dev fonts-dejavu-core
+  hershey-fonts-data
+  slurm-wlm munge
 )
 
 missing=()

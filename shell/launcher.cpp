@@ -11,6 +11,7 @@
 #include "platform/profile.h"
 #include "shell/preview_window.h"
 #include "shell/resources.h"
+#include "shell/run_directory.h"
 
 namespace shell {
 
@@ -18,7 +19,8 @@ namespace {
 
 const char *const kIniFile = "winvant.ini";
 const char *const kIniSection = "Application settings";
-const size_t kIniLimit = 49;
+// Whole paths are kept: a cut folder or file name would name another one.
+const size_t kIniLimit = 4095;
 const size_t kTextLimit = 255;
 // The current directory of the pseudo-drive, as "C:" is on a system with drive letters.
 const char *const kDefaultDirectory = "./";
@@ -42,6 +44,15 @@ char drive_item(const std::string &item) {
     return 0;
 }
 
+// Names beginning with "." are hidden on this system; "." and ".." stay for navigation.
+bool hidden(const std::string &name) { return name.size() > 0 && name[0] == '.' && name != "." && name != ".."; }
+
+// The folder part of a path, with its final "/" ("" for a bare name).
+std::string folder_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 void fill_browser(UiHandle w, int id, const std::string &dir) {
     ui_list_reset(w, id);
     const unsigned mask = platform::drive_mask();
@@ -51,13 +62,13 @@ void fill_browser(UiHandle w, int id, const std::string &dir) {
         ui_list_add(w, id, item);
     }
     for (const platform::FileEntry &e : platform::find_files(dir + "*.*"))
-        if (e.directory) ui_list_add(w, id, e.name.c_str());
+        if (e.directory && !hidden(e.name)) ui_list_add(w, id, e.name.c_str());
 }
 
 void fill_files(UiHandle w) {
     ui_list_reset(w, IDC_INPUT_FILES);
     for (const platform::FileEntry &e : platform::find_files(state.input_dir + "*." + state.extension))
-        if (!e.directory) ui_list_add(w, IDC_INPUT_FILES, e.name.c_str());
+        if (!e.directory && !hidden(e.name)) ui_list_add(w, IDC_INPUT_FILES, e.name.c_str());
 }
 
 // The extension combo offers the treatment's extension and "*"; the first is taken.
@@ -119,23 +130,26 @@ void on_results(UiHandle w) {
 }
 
 void on_settings_browse(UiHandle w) {
-    std::string name = state.settings_name;
-    if (choose_file_to_open(w, "New file...", "Fichiers de configuration ( *.vnt )", "*.vnt", "vnt", name))
-        state.settings_name = name;
+    std::string name = resolve_settings(state.settings_name);
+    if (choose_file_to_open(w, "Settings file...", "Settings files ( *.vnt )", "*.vnt", "vnt", name))
+        take_settings(name);
     ui_set_item_text(w, IDC_SETTINGS_FILE, state.settings_name.c_str());
 }
 
 void on_configuration(UiHandle w) {
-    state.settings_name = ui_item_text(w, IDC_SETTINGS_FILE, kTextLimit);
-    if (state.settings_name.empty()) {
+    const std::string field = ui_item_text(w, IDC_SETTINGS_FILE, kTextLimit);
+    if (field.empty()) {
+        state.settings_name.clear();
         ui_message_box(w, "No config file selected.", "Fatal...", UI_ICON_ERROR);
         return;
     }
+    take_settings(resolve_settings(field));
     if (!state.current) return;
-    std::string error;
-    platform::Module *m = state.current->module ? platform::module_load(state.current->module, &error) : nullptr;
+    std::string error = "The module file is missing.";
+    const std::string path = module_path_of(*state.current);
+    platform::Module *m = path.empty() ? nullptr : platform::module_load(path, &error);
     if (!m) {
-        show_system_error(state.current->label, state.current->module ? error : "The module file is missing.");
+        show_system_error(state.current->label, error);
         return;
     }
     auto configure = reinterpret_cast<configuration_fn>(platform::module_symbol(m, "Configuration_32"));
@@ -150,13 +164,23 @@ void on_configuration(UiHandle w) {
     configure(buffer, w);
     buffer[kTextLimit] = 0;
     platform::module_unload(m);
-    state.settings_name = buffer;
+    // A name the module's dialog took as typed is relative to this directory.
+    take_settings(buffer[0] == '/' ? std::string(buffer) : absolute_path(buffer));
     ui_set_item_text(w, IDC_SETTINGS_FILE, state.settings_name.c_str());
 }
 
 void main_proc(UiHandle w, UiEventKind event, int control, int notify, void *) {
     if (event == UI_EVENT_INIT) {
         on_init(w);
+        return;
+    }
+    if (state.running) {
+        // During a run the window stays drawn but starts nothing; closing it stops the run
+        // and ends the program once the run is back.
+        if (control == IDC_QUIT || control == UI_ID_CANCEL) {
+            state.cancel = 1;
+            state.quit_requested = true;
+        }
         return;
     }
     switch (control) {
@@ -189,10 +213,12 @@ void main_proc(UiHandle w, UiEventKind event, int control, int notify, void *) {
         case IDC_CONVERT: convert_selected_files(); break;
         case IDC_SETTINGS_BROWSE: on_settings_browse(w); break;
         case IDC_CONFIGURATION: on_configuration(w); break;
-        case IDC_SETTINGS_EDIT:
-            state.settings_name = ui_item_text(w, IDC_SETTINGS_FILE, kTextLimit);
-            run_viewer(state.settings_name);
+        case IDC_SETTINGS_EDIT: {
+            const std::string field = ui_item_text(w, IDC_SETTINGS_FILE, kTextLimit);
+            if (!field.empty()) take_settings(resolve_settings(field));
+            run_viewer(resolve_settings(field));
             break;
+        }
         case IDC_ABOUT:
             ui_dialog_run_modal(w, &kAboutDialog,
                                 [](UiHandle d, UiEventKind e, int c, int, void *) {
@@ -220,14 +246,43 @@ Launcher &launcher() { return state; }
 void reset_launcher() {
     if (state.window) ui_dialog_destroy(state.window);
     state = Launcher();
-    state.viewer = platform::kDefaultViewer;
+    // The desktop's opener when there is one, else the built-in text window.
+    state.viewer = platform::find_program(platform::kDefaultViewer).empty() ? "" : platform::kDefaultViewer;
+}
+
+std::string module_path_of(const Treatment &t) { return t.module ? platform::module_locate(t.module) : ""; }
+
+std::string default_settings() {
+    for (int i = 0; i < kTreatmentCount; ++i)
+        if (kTreatments[i].runner == run_planex) return platform::shipped_file(module_path_of(kTreatments[i]), kDefaultConfig);
+    return std::string();
+}
+
+std::string resolve_settings(const std::string &name) {
+    if (name.empty() || name[0] == '/') return name;
+    if (!state.settings_dir.empty()) return state.settings_dir + name;
+    return absolute_path(name);
+}
+
+void take_settings(const std::string &name) {
+    state.settings_name = name;
+    if (name.find('/') != std::string::npos) state.settings_dir = folder_of(absolute_path(name));
 }
 
 void read_profile() {
-    state.settings_name = platform::profile_read(kIniSection, "DefaultConfigName", "", kIniLimit, kIniFile);
-    if (state.settings_name.empty()) state.settings_name = kDefaultConfig;
+    const std::string shipped = default_settings();
+    // A relative name (from an older INI file) is read beside the shipped settings.
+    state.settings_dir = folder_of(shipped);
+    const std::string name = platform::profile_read(kIniSection, "DefaultConfigName", "", kIniLimit, kIniFile);
+    if (!name.empty())
+        state.settings_name = name;
+    else
+        state.settings_name = shipped.empty() ? kDefaultConfig : shipped;
     state.input_dir = platform::profile_read(kIniSection, "DefaultDirectory", "", kIniLimit, kIniFile);
-    if (state.input_dir.empty()) state.input_dir = kDefaultDirectory;
+    // A folder that is gone (or too long for the directory texts) starts in the current one.
+    if (state.input_dir.empty() || state.input_dir.size() > kTextLimit || !platform::is_directory(state.input_dir))
+        state.input_dir = kDefaultDirectory;
+    if (state.input_dir.back() != platform::kPathSeparator) state.input_dir += platform::kPathSeparator;
     state.output_dir = state.input_dir;
 }
 
@@ -240,7 +295,7 @@ void build_active_treatments() {
     state.active.clear();
     for (int i = 0; i < kTreatmentCount; ++i) {
         const Treatment &t = kTreatments[i];
-        if (!t.module || platform::file_exists(platform::module_file_name(t.module))) state.active.push_back(&t);
+        if (!t.module || !module_path_of(t).empty()) state.active.push_back(&t);
     }
     state.current = state.active.empty() ? nullptr : state.active.front();
 }

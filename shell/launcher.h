@@ -36,7 +36,8 @@ struct Treatment {
 };
 enum RunnerFlags : unsigned {
     KEEP_OUTPUT_ON_FAILURE = 1u,  // a failed run leaves its output file
-    QUIET_READ_FAILURE = 2u       // result -5 deletes the output without a message
+    QUIET_READ_FAILURE = 2u,      // result -5 deletes the output without a message
+    CANCEL_IS_ONE = 4u            // the module returns 1 for a run its user or host stopped
 };
 
 extern const Treatment kTreatments[];
@@ -48,11 +49,19 @@ struct Launcher {
     std::string input_dir, output_dir;  // end in "/" once navigated
     std::string extension;
     std::string settings_name;
+    // Where the settings name was taken (chosen, saved or found): a relative name in the
+    // field is read from there, not from the working directory. Ends in "/"; "" for none.
+    std::string settings_dir;
     std::string input_file, result_path, log_path;
-    std::string viewer;
+    std::string viewer;  // "": the built-in text window
     bool overwrite = false;
     bool default_name = false;
     UiHandle window = 0;
+    // A conversion is running: the main window takes no new command but Quit.
+    bool running = false;
+    // The host cancel word of the running conversion: set by Abort (or Quit), read by the module.
+    int cancel = 0;
+    bool quit_requested = false;
 };
 
 // The launcher's one state.
@@ -60,8 +69,17 @@ Launcher &launcher();
 // Back to the state of a program that has just started (tests start each case so).
 void reset_launcher();
 
-// Start: INI values, then the treatments whose module file is in the current directory.
+// Start: INI values, then the treatments whose module file is found (module folders of
+// platform/modules.h: beside the program, the installed folder, $VANT_MODULE_PATH, ".").
 void read_profile();
+// The file of a treatment's module where it was found ("" when missing).
+std::string module_path_of(const Treatment &treatment);
+// The settings file shipped with the converter module ("" when none is found).
+std::string default_settings();
+// The settings file a name of the field stands for (see Launcher::settings_dir).
+std::string resolve_settings(const std::string &name);
+// Takes a settings name as the current one, with the folder it is read from.
+void take_settings(const std::string &name);
 void write_profile();
 void build_active_treatments();
 
@@ -86,15 +104,22 @@ bool choose_file_to_save(UiHandle owner, const char *title, const char *filter_n
 
 // The handler of "------------->".
 void convert_selected_files();
-// The message of a failed run (null for a result that gives none).
+// The sentence of a module result for a treatment ("" for one that gives none: success,
+// or a quiet failure). The one place where the launcher turns results into texts.
 struct ResultMessage {
     std::string text;
     UiIcon icon;
 };
-ResultMessage result_message(const ResultTexts &texts, int result);
-// Gathers the reports of a successful run into "<output without extension>.log" and
-// deletes them.
-void build_log(const std::string &output);
+ResultMessage result_message(const Treatment &treatment, int result);
+// Gathers the reports of a run (in the current directory) into "<output without
+// extension>.log" and deletes them. Returns the log's path, "" when it could not be written.
+std::string build_log(const std::string &output);
+// What a failed run tells: the sentence, the file (and model), the log.
+std::string failure_text(const std::string &sentence, const std::string &input, const std::string &model,
+                         const std::string &log);
+// An output file that exists already, unless overwriting is allowed: the user overwrites it,
+// names another file, or skips it. False: skip.
+bool settle_existing_output(std::string &output);
 // Adds a result file name to the results list unless an item begins with it.
 void add_result(const std::string &file_name);
 

@@ -1,6 +1,7 @@
 // The options dialog, the viewer, the file dialogs and the system error box.
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "shell/launcher.h"
 #include "shell/resources.h"
@@ -8,6 +9,9 @@
 namespace shell {
 
 namespace {
+
+// The built-in text window has no program of its own.
+std::string viewer_text(const std::string &viewer) { return viewer.empty() ? "(built-in text window)" : viewer; }
 
 struct OptionsContext {
     std::string saved_viewer;
@@ -18,18 +22,27 @@ void options_proc(UiHandle d, UiEventKind event, int control, int, void *user) {
     OptionsContext &ctx = *static_cast<OptionsContext *>(user);
     if (event == UI_EVENT_INIT) {
         ctx.saved_viewer = l.viewer;
-        ui_set_item_text(d, IDC_VIEWER, l.viewer.c_str());
+        ui_set_item_text(d, IDC_VIEWER, viewer_text(l.viewer).c_str());
         ui_set_check(d, IDC_OVERWRITE, l.overwrite);
         ui_set_check(d, IDC_DEFAULT_NAME, l.default_name);
         return;
     }
     switch (control) {
-        case IDC_VIEWER_BROWSE:
-            // Programs carry no extension here, so none is added to the chosen name.
-            choose_file_to_open(d, "Select File Editor...", "File Editor ( *.exe )", platform::kProgramPattern,
-                                nullptr, l.viewer);
-            ui_set_item_text(d, IDC_VIEWER, l.viewer.c_str());
+        case IDC_VIEWER_BROWSE: {
+            // Programs carry no extension here, so none is added to the chosen name; the
+            // chooser shows every file and only a program is taken.
+            std::string chosen = l.viewer;
+            if (choose_file_to_open(d, "Select File Editor...", "Programs", platform::kProgramPattern, nullptr,
+                                    chosen)) {
+                if (platform::find_program(chosen).empty())
+                    ui_message_box(d, (chosen + " is not a program that can be started.").c_str(), "Viewer",
+                                   UI_ICON_WARNING);
+                else
+                    l.viewer = chosen;
+            }
+            ui_set_item_text(d, IDC_VIEWER, viewer_text(l.viewer).c_str());
             break;
+        }
         case UI_ID_OK:
             l.overwrite = ui_check(d, IDC_OVERWRITE);
             l.default_name = ui_check(d, IDC_DEFAULT_NAME);
@@ -61,13 +74,29 @@ void show_options(UiHandle owner) {
 }
 
 void run_viewer(const std::string &path) {
-    // Quoted, so that a path with blanks reaches the viewer as one argument.
-    const std::string &viewer = launcher().viewer;
-    // The command line "viewer file" holds at most 255 characters; a longer one would
-    // name another file, so it is not started.
-    if (viewer.size() + 1 + path.size() > 255) return;
-    // Quoted, so that a path with blanks reaches the viewer as one argument.
-    platform::process_start("\"" + viewer + "\" \"" + path + "\"");
+    Launcher &l = launcher();
+    const std::string &viewer = l.viewer;
+    if (path.empty()) {
+        ui_message_box(l.window, "Select a file first.", "Viewer", UI_ICON_INFORMATION);
+        return;
+    }
+    if (!platform::file_exists(path)) {
+        ui_message_box(l.window, (path + " does not exist.").c_str(), "Viewer", UI_ICON_WARNING);
+        return;
+    }
+    if (viewer.empty()) {
+        if (!ui_show_text_file(l.window, path.c_str(), path))
+            ui_message_box(l.window, (path + " cannot be read.").c_str(), "Viewer", UI_ICON_WARNING);
+        return;
+    }
+    // Both are quoted so that a path with blanks reaches the viewer as one argument; a
+    // quote inside either would split it elsewhere, so such a line is not started.
+    const bool quotable = path.find('"') == std::string::npos && viewer.find('"') == std::string::npos;
+    if (viewer.size() + path.size() + 5 > 4096 || !quotable ||
+        !platform::process_start("\"" + viewer + "\" \"" + path + "\"")) {
+        const std::string text = "The viewer \"" + viewer + "\" could not be started.";
+        ui_message_box(l.window, text.c_str(), "Viewer", UI_ICON_ERROR);
+    }
 }
 
 void show_system_error(const char *caption, const std::string &system_text) {

@@ -10,7 +10,7 @@ constexpr unsigned RO = UI_STYLE_READ_ONLY;
 
 // Frames come first so that they lie under the controls they hold.
 const UiControlResource main_controls[] = {
-    {-1, UI_GROUP_BOX, "Treatement settings", 12, 488, 520, 58, 0},
+    {-1, UI_GROUP_BOX, "Treatment settings", 12, 488, 520, 58, 0},
     {-1, UI_STATIC, "Treatment :", 12, 17, 84, 24, 0},
     {IDC_TREATMENT, UI_COMBO_BOX, "", 98, 16, 300, 26, SORTED | UI_STYLE_DROP_DOWN_LIST},
     {-1, UI_BITMAP, "", 600, 8, 168, 44, 0},
@@ -46,8 +46,8 @@ const UiControlResource output_name_controls[] = {
 
 const UiControlResource about_controls[] = {
     {-1, UI_BITMAP, "", 12, 12, 120, 60, 0},
-    {-1, UI_STATIC, "VANT   for Windows NT", 144, 16, 170, 24, 0},
-    {-1, UI_STATIC, "Version 2.02", 144, 44, 170, 24, 0},
+    {-1, UI_STATIC, "VANT   for Linux", 144, 16, 170, 24, 0},
+    {-1, UI_STATIC, "Version " PLANEX_VERSION, 144, 44, 170, 24, 0},
     {UI_ID_OK, UI_BUTTON, "OK", 124, 90, 80, 28, UI_STYLE_DEFAULT},
 };
 
@@ -76,7 +76,8 @@ constexpr int count(const UiControlResource (&)[N]) {
 
 }  // namespace
 
-const UiDialogResource kMainDialog = {DLG_MAIN, "VANT", 780, 558, main_controls, count(main_controls)};
+const UiDialogResource kMainDialog = {DLG_MAIN, "VANT", 780, 558, main_controls, count(main_controls),
+                                      UI_DIALOG_RESIZABLE};
 const UiDialogResource kOutputNameDialog = {DLG_OUTPUT_NAME, "Output File Name...", 460, 104,
                                             output_name_controls, count(output_name_controls)};
 const UiDialogResource kAboutDialog = {DLG_ABOUT, "About VANT", 328, 130, about_controls, count(about_controls)};

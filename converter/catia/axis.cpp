@@ -77,7 +77,8 @@ void _gim3asnum(const char *file_name, unsigned *count, int model, int *err) {
             elem_name(found, text, sizeof text, &length);
             if (length > AXIS_NAME) length = AXIS_NAME;
             std::memcpy(name, text, static_cast<std::size_t>(length));
-            ebcdic_to_ascii(name, length);
+            // converted with the terminator after it, so the last character is kept
+            ebcdic_to_ascii(name, length + 1);
         }
     }
     if (temporary) {

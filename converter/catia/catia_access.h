@@ -85,29 +85,32 @@ int elem_links(int number, int *buffer, int *count);
 // when the word returned is the last of the list.
 int elem_link_next(int number, int continue_flag, int *word, int *last);
 
-// ---- walks (each bounded by the number of entries; -2001 when the bound is hit) ----
+// ---- walks (each element of a ring at most once; -2001 where a ring breaks) ----
 
 // Next element of `type` with a non-zero show byte after `from` (0: the walk start);
-// *found = 0 and *end = 1 when the walk is back at the walk start.
+// *found = 0 and *end = 1 when the walk is back at the walk start. `from` must be on the
+// ring (else -2001).
 int next_of_type(int type, int from, int *found, int *end);
 // Next element of any type but 0 and 36 after `from`, ending at ring_start (0: the walk
 // start; from 0: start at ring_start).
 int next_active(int ring_start, int from, int *found, int *end);
-// from 0: the view-ring start; else the next view (type 30); *end when back at the start.
+// from 0: the view-ring start; else the next view (type 30); *end when back at the start,
+// whatever the start's type.
 int next_view(int from, int *found, int *end);
 // For a face (type 6): the first element of type 4 or 5 among the links of the element
 // named by its link word 0; 0 when there is none.
 int face_support(int number, int *support);
-// A walk over several calls, bounded as a whole: a ring that never comes back to its start
-// ends with -2001 once the walk has taken more steps than the directory has entries. The
-// caller owns the record, so walks may nest.
+// A walk over several calls: each element of the ring comes once, in ring order; a ring
+// that meets an element again or names a missing one ends the walk there with -2001 (said
+// once in the error log), and every later call gives the same end. The caller owns the
+// record, so walks may nest.
 enum { CATIA_WALK_TYPE, CATIA_WALK_ACTIVE, CATIA_WALK_VIEWS };
 struct CatiaWalk {
     int what;
     int type;
     int ring_start;
-    int from;
-    int steps;
+    int position;  // on the ring (-1 before the start for the views)
+    int done;      // 1 at the end, an error after a break, else 0
 };
 void walk_of_type(CatiaWalk *walk, int type);         // next_of_type from the walk start
 void walk_active(CatiaWalk *walk, int ring_start);    // next_active (ring_start 0: walk start)

@@ -31,7 +31,28 @@ struct DirectoryEntry {
     unsigned char font;
     int link_bytes;
     const unsigned char *links;  // into the model's link store
+    unsigned char ring_reported;  // 1 once a break of the ring that starts here was logged
 };
+
+// A ring as the walks see it: the entries met following next numbers from its start, in
+// order, until the start comes back (closed), or a number names no element or an element
+// met before (broken: the ring ends after `last`, whose next is `to`). Each element is met
+// once, so no walk lists an element twice, and a walk costs the ring's length whatever the
+// damage. Computed on first use and kept in a few slots for the walks that follow.
+struct RingPath {
+    int start;      // element number; 0: the slot is free
+    int *sequence;  // entry indices, sequence[0] the start's
+    int length;
+    int capacity;
+    int closed;
+    int last;       // element number before the break (0 when the start itself is missing)
+    int to;         // the number its next link names
+    int *mark;      // per entry index: `stamp` when the entry is on this path
+    int *position;  // per entry index: its position, valid where mark == stamp
+    int stamp;
+    unsigned used;  // for reusing the slot used least recently
+};
+constexpr int CATIA_RING_SLOTS = 4;
 
 // Number -> index lookup for sparse numbering, sorted by number.
 struct NumberSlot {
@@ -72,8 +93,15 @@ struct CatiaModel {
     int walk_start;
     int view_start;
 
+    RingPath rings[CATIA_RING_SLOTS];
+    unsigned ring_clock;
+    int missing_start_reported;  // 1 + the ring start naming no element that was logged
+    int read_number;  // number of the model read (for messages)
+
     double pens[6];
-    int pens_valid;
+    int pens_valid;   // 1: read; 0: not yet looked up; <0: the lookup's error, remembered
+    // Settings element of each settings block looked up (0: not yet; <0: the lookup's error).
+    int settings_element[3];
     int link_cursor;
     int body_reads;  // bodies read from the file since the last scan (for tests, benches)
 };

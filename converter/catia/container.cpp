@@ -7,6 +7,7 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/container.h"
+#include "support/files.h"
 #include "support/format.h"
 #include "support/pool.h"
 
@@ -40,8 +41,9 @@ bool add_model(const CatiaModelInfo &info) {
     return true;
 }
 
-// Reads a model member whose header cards start at `pos`; on success fills `info` and
-// returns the offset after its third section, else -1 (truncated or damaged member).
+// Reads a model member whose header cards start at `pos`; fills `info` and returns the
+// offset after its third section, or -1 (truncated or damaged member: the sections from the
+// first that does not fit in the file on are left empty).
 long read_model_sections(long pos, const unsigned char *cards, CatiaModelInfo *info) {
     long size = catia_model()->file_size;
     long length = read_int32(cards + 3 * CATIA_CARD);
@@ -128,11 +130,12 @@ int scan_models(const char *file_name) {
                     : std::strncmp(kind, "DATA", 4) == 0 ? CATIA_KIND_IBM
                                                          : CATIA_KIND_UNKNOWN;
         long after = read_model_sections(pos, cards, &info);
-        // A model whose sections run past the end of the file cannot be read: the scan
-        // ends with the models before it.
-        if (after < 0) break;
+        // A model whose header cards were read counts, even when its sections run past the
+        // end of the file: the sections not found are empty, so that reading it gives the
+        // read error. Nothing after it can be found: the scan ends there.
         info.number = m->model_count + 1;
         if (!add_model(info)) break;
+        if (after < 0) break;
         pos = skip_to_end_card(after);
     }
     return m->model_count > 0 ? m->model_count : -2;
@@ -140,7 +143,11 @@ int scan_models(const char *file_name) {
 
 namespace {
 
-const int RECORD_PAD = 48;  // zero bytes after the copy of section 3: short records read 0
+const int RECORD_PAD = 48;  // zero bytes after the copy of section 3
+// Bytes of a record's fixed fields (links excluded). A record shorter than them does not
+// hold its number, ring links or body: it is passed over (it still takes its word positions)
+// rather than read from the next record's bytes.
+const int RECORD_FIELDS = 40;
 
 // Reads the 8-byte heads of bodies through a window on section 2, so that bodies laid out
 // in order cost one file read per window rather than one per body.
@@ -180,12 +187,17 @@ int read_directory() {
     }
 
     // First pass: count the records, the link bytes and the largest number.
-    int count = 0, largest = 0;
+    int count = 0, largest = 0, short_records = 0;
     long link_total = 0;
     bool positional = false;
     for (long pos = 0; pos + 2 <= length;) {
         long bytes = 8L * read_int16(dir + pos);
         if (bytes < 16 || bytes > length - pos) break;
+        if (bytes < RECORD_FIELDS) {
+            ++short_records;
+            pos += bytes;
+            continue;
+        }
         int number = read_word24(dir + pos + 36);
         if (number == 0) {
             number = static_cast<int>(pos / 8 + 1);
@@ -218,8 +230,13 @@ int read_directory() {
     unsigned char *links = m->link_store;
     long pos = 0;
     for (int i = 0; i < count; ++i) {
+        long bytes = 8L * read_int16(dir + pos);
+        if (bytes < RECORD_FIELDS) {
+            pos += bytes;
+            --i;
+            continue;
+        }
         const unsigned char *r = dir + pos;
-        long bytes = 8L * read_int16(r);
         DirectoryEntry &e = m->entries[i];
         e.number = read_word24(r + 36);
         if (e.number == 0) e.number = static_cast<int>(pos / 8 + 1);
@@ -236,6 +253,7 @@ int read_directory() {
         e.pen = r[14];
         e.font = r[15];
         e.link_bytes = bytes >= 48 ? static_cast<int>(bytes - 40) : 0;
+        e.ring_reported = 0;
         e.links = e.link_bytes ? links : nullptr;
         if (e.link_bytes) {
             std::memcpy(links, r + 40, static_cast<std::size_t>(e.link_bytes));
@@ -249,6 +267,8 @@ int read_directory() {
     }
     m->entry_count = count;
     pool_free(dir);
+    if (short_records)
+        st_fprintf(error_log(), "\n> %d enregistrement(s) du repertoire plus court(s) que 5 mots, ignore(s)", short_records);
     // Sparse numbering: sorted by number, the later record of a number wins (as in the map).
     if (!dense)
         std::stable_sort(m->sorted, m->sorted + count,

@@ -9,12 +9,15 @@
 
 #include "catia/catia_access.h"
 #include "catia/decode_elements.h"
+#include "catia/decode_text_runs.h"
 #include "catia/translate.h"
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "iges/iges_text_runs.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
+#include "support/files.h"
 #include "support/format.h"
 #include "support/pool.h"
 
@@ -299,7 +302,21 @@ struct Measure {
     double point_value, point_step;
 };
 
-void number_text(char (&room)[TEXT_ROOM], const char *format, double value) { st_sprintf(room, format, value); }
+// A 32-bit real of a field that other writers may leave as filler (the angular text's
+// height): a NaN or an infinity there reads as 0 and is not held against the element, whose
+// non-finite count stays as it was when nothing before it was counted.
+double filler_real32() {
+    const int before = cur_nonfinite_reals();
+    const double v = cur_real32();
+    if (before == 0 && cur_nonfinite_reals() != 0) cur_reset_nonfinite_reals();
+    return v;
+}
+
+// A number into a text; a negative zero is written as the zero it is, never "-0".
+void number_text(char (&room)[TEXT_ROOM], const char *format, double value) {
+    if (value == 0.0) value = 0.0;
+    st_sprintf(room, format, value);
+}
 
 int read_measure_block(Measure *m) {
     cur_skip_bytes(2);
@@ -308,7 +325,7 @@ int read_measure_block(Measure *m) {
     cur_skip_bytes(2);
     m->value = cur_real64();
     m->step = cur_real64();
-    m->text_height = cur_real32();
+    m->text_height = filler_real32();
     cur_skip_int16(1);
     m->font = cur_int16();
     if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
@@ -345,11 +362,13 @@ int read_measure_block(Measure *m) {
 
 // ---- block 165: text strings ----
 
-// A run of a text block: its text, font and box, and where it starts in the block's frame.
+// A run of a text block: its text, font and box, the character width and spacing its box
+// width was made of, and where it starts in the block's frame.
 struct Run {
     char text[TEXT_ROOM];
     int font;
     double width, height;
+    double char_width, spacing;
     double x, y;
 };
 
@@ -422,14 +441,17 @@ int read_strings_block(Run **runs, int *count) {
             st_sprintf(r.text, format, static_cast<char>(symbol));
             r.font = SYMBOL_FONT;
             r.height = h;
-            r.width = static_cast<double>(std::strlen(r.text)) * (h - w);
+            r.char_width = h - w;
+            r.width = static_cast<double>(std::strlen(r.text)) * r.char_width;
         } else {
             std::memcpy(r.text, text, static_cast<std::size_t>(kept) + 1);
             r.font = font;
             double r1, r2, r3;
             graphism_of(font, &r1, &r2, &r3);
             r.height = r1 * h;
-            r.width = (kept - 1) * (r3 * h) + kept * (r2 * h);
+            r.char_width = r2 * h;
+            r.spacing = r3 * h;
+            r.width = (kept - 1) * r.spacing + kept * r.char_width;
         }
         *count = i + 1;
     }
@@ -657,24 +679,32 @@ double text_angle(double a) {
 
 // ---- building ----
 
-// Gives `text` `count` texts, text i built from run i turned by `angle` about (ox, oy).
-int fill_runs(CompositeText *text, const Run *runs, int count, double angle, double ox, double oy) {
+// Gives `text` one text per run (after the split), built from the run turned by `angle`
+// about (ox, oy). The runs' texts may be changed in place.
+int fill_runs(CompositeText *text, Run *runs, int count, double angle, double ox, double oy,
+              RunCharacters characters = SPLIT_RUNS) {
     if (count == 0) return 0;
-    text->collected_text = geometry_array<SelectEntity *>(count);
-    if (!text->collected_text) return CATIA_BODY_MEMORY;
-    const double c = std::cos(angle), s = std::sin(angle);
-    for (int i = 0; i < count; ++i) {
+    TextRun *in = pool_new_array<TextRun>(static_cast<std::size_t>(count));
+    double *sizes = pool_new_array<double>(2 * static_cast<std::size_t>(count));
+    int err = in && sizes ? 0 : CATIA_BODY_MEMORY;
+    for (int i = 0; !err && i < count; ++i) {
+        TextRun &t = *clear_text_run(&in[i]);
         const Run &r = runs[i];
-        SelectEntity *slot = new_select_entity();
-        if (!slot || !build_styled_text(slot, r.text, r.width, r.height, r.font, HALF_PI, angle, 0, 0,
-                                        ox + c * r.x - s * r.y, oy + s * r.x + c * r.y, 0.0, text->header.colour)) {
-            release_plain(slot);
-            return CATIA_BODY_MEMORY;
-        }
-        text->collected_text[i] = slot;
-        text->count = i + 1;
+        t.font = r.font;
+        t.text = runs[i].text;  // the run's own room: not freed with the array
+        t.box_width = static_cast<float>(r.width);
+        t.box_height = static_cast<float>(r.height);
+        t.char_width = static_cast<float>(r.char_width);
+        t.spacing = static_cast<float>(r.spacing);
+        t.x = r.x;
+        t.y = r.y;
+        sizes[i] = r.width;
+        sizes[count + i] = r.height;
     }
-    return 0;
+    if (!err) err = texts_from_runs(text, in, count, sizes, sizes + count, angle, ox, oy, characters);
+    pool_free(in);
+    pool_free(sizes);
+    return err;
 }
 
 // The blocks an annotation or a dimension reads, each present flag set when it was read.
@@ -769,6 +799,19 @@ SelectEntity *add_content(DraughtingCallout *d, int kind_code, void *member) {
     return s;
 }
 
+// The value text's size of the linear rules: the character height h of block 161 (1 when
+// not positive or missing, a tenth when above 9); the box height 3.5 h and the character
+// spacing, both divided by the view's scale so that texts of scaled views keep their shape.
+void value_size(const Blocks &b, double *height, double *spacing) {
+    double h = b.values.real_count > 6 ? b.values.reals[6] : 1.0;
+    if (!(h > 0.0)) h = 1.0;
+    if (h > 9.0) h *= 0.1;
+    const double scale = decoding_context()->view_scale;
+    const double divisor = std::fabs(scale) < ANGLE_TOLERANCE ? 1.0 : scale;
+    *height = VALUE_HEIGHT * h / divisor;
+    *spacing = VALUE_SPACING * h / divisor;
+}
+
 // The value text: v rounded to its step.
 void value_text(char (&room)[TEXT_ROOM], double value, double step) {
     number_text(room, "%.14lg", round_to_step(value, step));
@@ -783,13 +826,8 @@ void tolerance_text(char (&room)[TEXT_ROOM], double value) {
 // The note of a linear dimension: the layout's runs, the value, the value-record texts and
 // the tolerances, each an ordinary text set after the one before along the text.
 int dimension_texts(CompositeText *text, const Blocks &b, double angle, double ox, double oy) {
-    const ValueArrays &v = b.values;
-    double h = v.real_count > 6 ? v.reals[6] : 1.0;
-    if (!(h > 0.0)) h = 1.0;
-    if (h > 9.0) h *= 0.1;
-    const double scale = decoding_context()->view_scale;
-    const double box_height = VALUE_HEIGHT * h / (std::fabs(scale) < ANGLE_TOLERANCE ? 1.0 : scale);
-    const double spacing = VALUE_SPACING * h;
+    double box_height, spacing;
+    value_size(b, &box_height, &spacing);
     const Settings *s = settings_current();
     const double ratio = s ? s->RAPPORT_HL_TEXT : 0.0;
 
@@ -819,7 +857,9 @@ int dimension_texts(CompositeText *text, const Blocks &b, double angle, double o
         r.text[chars] = '\0';
         r.font = VALUE_FONT;
         r.height = box_height;
-        r.width = chars * ratio * box_height + (chars - 1) * spacing;
+        r.char_width = ratio * box_height;
+        r.spacing = spacing;
+        r.width = chars * r.char_width + (chars - 1) * spacing;
         r.x = x;
         x += r.width + spacing;
     };
@@ -971,7 +1011,9 @@ void add_text(TextRow *row, const char *t, int font) {
     r.text[chars] = '\0';
     r.font = font;
     r.height = row->height;
-    r.width = chars > 0 ? chars * row->ratio * row->height + (chars - 1) * row->spacing : 0.0;
+    r.char_width = row->ratio * row->height;
+    r.spacing = row->spacing;
+    r.width = chars > 0 ? chars * r.char_width + (chars - 1) * row->spacing : 0.0;
     r.x = row->x;
     row->x += r.width + row->spacing;
 }
@@ -982,16 +1024,6 @@ int begin_row(TextRow *row, int count, double height, double spacing) {
     *row = TextRow{pool_new_array<Run>(static_cast<std::size_t>(count)), 0, count, height, spacing,
                    s ? s->RAPPORT_HL_TEXT : 0.0, 0.0};
     return row->runs ? 0 : CATIA_BODY_MEMORY;
-}
-
-// The value text's size of the linear rules: the character height of block 161.
-void value_size(const Blocks &b, double *height, double *spacing) {
-    double h = b.values.real_count > 6 ? b.values.reals[6] : 1.0;
-    if (!(h > 0.0)) h = 1.0;
-    if (h > 9.0) h *= 0.1;
-    const double scale = decoding_context()->view_scale;
-    *height = VALUE_HEIGHT * h / (std::fabs(scale) < ANGLE_TOLERANCE ? 1.0 : scale);
-    *spacing = VALUE_SPACING * h;
 }
 
 // The tolerances and the value-record texts after the value.
@@ -1006,7 +1038,8 @@ void add_measure_texts(TextRow *row, const Measure &m) {
 
 // The text occurrence of `d` (its next content) holding the row's texts, the row centred on
 // (ox, oy) and turned by `angle`; frees the row.
-int add_row_note(DraughtingCallout *d, TextRow *row, double angle, double ox, double oy) {
+int add_row_note(DraughtingCallout *d, TextRow *row, double angle, double ox, double oy,
+                 RunCharacters characters = SPLIT_RUNS) {
     const double half = row->count > 0 ? (row->x - row->spacing) / 2.0 : 0.0;
     for (int i = 0; i < row->count; ++i) row->runs[i].x -= half;
     int err = CATIA_BODY_MEMORY;
@@ -1021,7 +1054,7 @@ int add_row_note(DraughtingCallout *d, TextRow *row, double angle, double ox, do
             occurrence->item->kind = kind::composite_text;
             occurrence->item->member = text;
             copy_entity_header(&text->header, &d->header);
-            err = fill_runs(text, row->runs, row->count, angle, ox, oy);
+            err = fill_runs(text, row->runs, row->count, angle, ox, oy, characters);
         }
     }
     pool_free(row->runs);
@@ -1074,6 +1107,16 @@ int set_centre(DraughtingCallout *d, double x, double y) {
     return 0;
 }
 
+// Block 164's height and font of an angular dimension's text, fields that other writers may
+// leave as filler: taken only when the height is a number in (0, 100] and the font a code in
+// [0, 999]; otherwise the text takes the linear dimensions' size.
+const double ANGULAR_HEIGHT_MAX = 100.0;
+const int ANGULAR_FONT_MAX = 999;
+bool angular_size_plausible(const Measure &m) {
+    return std::isfinite(m.text_height) && m.text_height > 0.0 && m.text_height <= ANGULAR_HEIGHT_MAX && m.font >= 0 &&
+           m.font <= ANGULAR_FONT_MAX;
+}
+
 int build_angular_dimension(DraughtingCallout *d, const Blocks &b) {
     const DimensionLine &l = b.line;
     if (!l.has_centre) return CATIA_BODY_BAD;  // no arc without its centre
@@ -1091,13 +1134,23 @@ int build_angular_dimension(DraughtingCallout *d, const Blocks &b) {
 
     const Measure &m = b.measure;
     const DecodingContext *c = decoding_context();
-    double r1, r2, r3;
-    graphism_of(m.font, &r1, &r2, &r3);
-    const double scale = c->view_scale * c->ditto_scale;
-    const double height = r1 * m.text_height / (std::fabs(scale) < ANGLE_TOLERANCE ? 1.0 : scale);
+    double height = 0.0, spacing = 0.0;
+    if (angular_size_plausible(m)) {
+        double r1, r2, r3;
+        graphism_of(m.font, &r1, &r2, &r3);
+        const double scale = c->view_scale * c->ditto_scale;
+        const double divisor = std::fabs(scale) < ANGLE_TOLERANCE ? 1.0 : scale;
+        height = r1 * m.text_height / divisor;
+        spacing = VALUE_SPACING * m.text_height / divisor;
+    } else {
+        value_size(b, &height, &spacing);
+        if (std::FILE *log = error_log())
+            st_fprintf(log, "\n> entite #%d : hauteur %g et police %d du texte de cote angulaire hors limites, "
+                            "taille des cotes lineaires prise",
+                       d->header.entity_number, m.text_height, m.font);
+    }
     TextRow row;
-    if (int err = begin_row(&row, 1 + m.tolerance_count + m.text_count, height, VALUE_SPACING * m.text_height))
-        return err;
+    if (int err = begin_row(&row, 1 + m.tolerance_count + m.text_count, height, spacing)) return err;
     char room[TEXT_ROOM];
     value_text(room, m.value * 180.0 / PI, m.step);
     add_text(&row, room, VALUE_FONT);
@@ -1105,7 +1158,7 @@ int build_angular_dimension(DraughtingCallout *d, const Blocks &b) {
     for (int i = 0; i < row.count; ++i) row.runs[i].font = remap_text_characters(row.runs[i].text, row.runs[i].font);
     // Along the arc's tangent at the text.
     const double angle = readable_angle(middle - HALF_PI + c->view_angle + c->ditto_angle);
-    if (int err = add_row_note(d, &row, angle, tx, ty)) return err;
+    if (int err = add_row_note(d, &row, angle, tx, ty, RUNS_REMAPPED)) return err;
 
     // Extension lines: from the centre through each end out to the arc.
     const double ends[2][2] = {{l.x1, l.y1}, {l.x2, l.y2}};
@@ -1190,6 +1243,18 @@ int build_diameter_dimension(DraughtingCallout *d, const Blocks &b) {
     return dimension_arrow(d, ARROW_X_SCALE * k, ARROW_Y_SCALE * k, l.x2, l.y2, 1, xs, ys, 0.0, 0.0, 0.0);
 }
 
+// Block 161 when the element has it, for a size to fall back on; without it (or when it is
+// damaged) the value arrays stay empty and the size rules take their defaults. A block read
+// only for that is no reason to drop the element: its reals that are not numbers read as 0
+// and are not counted against it.
+void read_optional_values(int element, Blocks *b) {
+    if (open_element_block(element, BLOCK_VALUES) != 0) return;
+    const int before = cur_nonfinite_reals();
+    if (read_values_block(&b->values) != 0) b->values = ValueArrays{};
+    if (before == 0 && cur_nonfinite_reals() != 0) cur_reset_nonfinite_reals();
+    close_geometry();
+}
+
 // An angular, radius or diameter dimension of result kind `result` into `d`.
 int decode_round_dimension(int element, DraughtingCallout *d, int result) {
     static const int angular[] = {BLOCK_HEADER, BLOCK_LINE, BLOCK_MEASURE, BLOCK_STRINGS};
@@ -1197,6 +1262,7 @@ int decode_round_dimension(int element, DraughtingCallout *d, int result) {
     Blocks b = {};
     const bool is_angular = result == kind::angular_dimension;
     int err = read_blocks(element, is_angular ? angular : all, is_angular ? 4 : 6, &b, 0);
+    if (!err && is_angular) read_optional_values(element, &b);
     if (!err) {
         if (is_angular) err = build_angular_dimension(d, b);
         else if (result == kind::radius_dimension) err = build_radius_dimension(d, b);
@@ -1287,9 +1353,10 @@ int build_label_note(CompositeText *text, const Blocks &b) {
     }
     double angle = text_angle((b.header.has_position ? b.header.angle : 0.0) + decoding_context()->view_angle);
     if ((after == 1 || after == 4) && angle > HALF_PI && angle <= THREE_HALF_PI) {
-        // Turned by pi about the block's far corner c, so that it reads from left to right: a
-        // run at p goes to 2c - p in the old frame, which is p - 2c in the turned one.
-        const double cx = width - dx, cy = top - dy;
+        // Turned by pi about the centre c of the block's box, so that it reads from left to
+        // right and stays in the box the drawing shows: a run's box about p goes to its image
+        // about 2c - p in the old frame, which is p - 2c in the turned one.
+        const double cx = width / 2.0 - dx, cy = top - height / 2.0 - dy;
         for (int i = 0; i < count; ++i) {
             runs[i].x -= 2.0 * cx;
             runs[i].y -= 2.0 * cy;
@@ -1338,6 +1405,19 @@ int decode_label(int element, GeneralSymbol *g) {
     if (!err) err = build_label(g, b);
     free_blocks(&b);
     return err;
+}
+
+// An ordinate dimension whose values are not all numbers.
+const int DIMENSION_NON_FINITE = 1;
+
+// The reason recorded for a dimension of an ordinate set that is not translated.
+int element_reason_of(int err) {
+    switch (err) {
+    case DIMENSION_NON_FINITE: return REASON_NON_FINITE;
+    case CATIA_BODY_MEMORY: return REASON_NO_MEMORY;
+    case CATIA_GEOMETRY_SHORT: case CATIA_BODY_NO_BLOCK: case -1: return REASON_DATA_SHORT;
+    default: return REASON_BAD_DATA;
+    }
 }
 
 }  // namespace
@@ -1410,6 +1490,8 @@ int decode_ordinate_set(int number, GeometricSetReplica *replica, int flag) {
     const int short_data = cur_overrun();
     close_geometry();
     if (short_data) return CATIA_GEOMETRY_SHORT;
+    // A placement that is not a number: the caller drops the whole set for it.
+    if (cur_nonfinite_reals() != 0) return 0;
     int list = 0, last = 0;
     if ((err = elem_link_next(element, 0, &list, &last))) return err;
 
@@ -1465,7 +1547,11 @@ int decode_ordinate_set(int number, GeometricSetReplica *replica, int flag) {
             ref->kind = kind::linear_dimension;
             ref->member = d;
             fill_header(links[i], &d->header);
+            // Each dimension answers for its own values: a NaN in one drops that one only.
+            cur_reset_nonfinite_reals();
             e = decode_linear(links[i], d, 1);
+            if (!e && cur_nonfinite_reals() != 0) e = DIMENSION_NON_FINITE;
+            cur_reset_nonfinite_reals();
         } else {
             pool_free(ref);
             ref = nullptr;
@@ -1473,6 +1559,7 @@ int decode_ordinate_set(int number, GeometricSetReplica *replica, int flag) {
         if (e) {
             release_geometric_set_select(ref);
             count_untranslated();
+            element_error(links[i], ORDINATE_LIST_TYPE, element_reason_of(e));
             continue;
         }
         group->elements[group->element_count++] = ref;

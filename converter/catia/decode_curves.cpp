@@ -150,7 +150,11 @@ int read_chain(ParametricSplineCurve *spline, DrawnRun *run, int run_first) {
         cur_skip_int16(2);
         if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
         if (n < 0) return CATIA_BODY_BAD;
-        if (n > (bytes_left() - 16) / 16) return CATIA_GEOMETRY_SHORT;
+        // Four reals close each segment and are not used: the chain's last segment, when
+        // nothing is read after it, may do without them.
+        const bool last_read = run_first && i == count - 1;
+        const int trailer = last_read ? 0 : 16;
+        if (n > (bytes_left() - trailer) / 16) return CATIA_GEOMETRY_SHORT;
         SplineSegment *segment = new_spline_segment();
         spline->segments[i] = segment;
         if (!segment) return CATIA_BODY_MEMORY;
@@ -161,7 +165,12 @@ int read_chain(ParametricSplineCurve *spline, DrawnRun *run, int run_first) {
             for (int k = 0; k < n; ++k) segment->coefficients[0][k] = cur_real64();
             for (int k = 0; k < n; ++k) segment->coefficients[1][k] = cur_real64();
         }
-        cur_skip_int32(4);
+        if (last_read) {
+            if (cur_overrun()) return CATIA_GEOMETRY_SHORT;
+            cur_skip_bytes(bytes_left() < 16 ? bytes_left() : 16);
+        } else {
+            cur_skip_int32(4);
+        }
     }
     if (run_first) return cur_overrun() ? CATIA_GEOMETRY_SHORT : 0;
     return read_drawn_run(run);

@@ -9,9 +9,11 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/decode_elements.h"
+#include "catia/decode_text_runs.h"
 #include "catia/translate.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
+#include "iges/iges_text_runs.h"
 #include "settings/settings.h"
 #include "support/element_report.h"
 #include "support/files.h"
@@ -23,8 +25,7 @@ namespace {
 const double HALF_PI = 1.570796326794895;
 const double THREE_HALF_PI = 4.712388980384690;
 const double ANGLE_TOLERANCE = 1e-8;
-// Placement reals of both elements, and the geometry the detail's first element must hold.
-const int PLACEMENT_WORDS = 6;
+// The geometry the detail's first element must hold (six reals, read and not used).
 const int DETAIL_WORDS = 6;
 const int SET_MARKER_SUBTYPE = 128;
 // Dittos inside dittos are decoded to this depth; a ditto whose detail is already being
@@ -43,6 +44,37 @@ const int STRING_MAX = 255;
 struct PlacementData {
     double x, y, t, k;
 };
+
+// Nested dittos decode their whole detail again at each placement, so a few kilobytes can
+// ask for millions of elements. One drawing's ditto contents are bounded by the model: the
+// elements met by the walks over the details' sets, all dittos of the drawing together, may
+// not exceed DITTO_BUDGET_FLOOR + DITTO_BUDGET_PER_ELEMENT x the directory's entries. A ditto
+// whose set no longer fits is dropped, and so is every ditto after it in the drawing.
+const long DITTO_BUDGET_FLOOR = 16384;
+const long DITTO_BUDGET_PER_ELEMENT = 16;
+
+struct DittoBudget {
+    long used;
+    int warned;  // the drawing's warning was given
+};
+DittoBudget budget = {0, 0};
+// What accepted_contents gives for a set that no longer fits.
+const int BUDGET_SPENT = 1;
+
+long budget_limit() { return DITTO_BUDGET_FLOOR + DITTO_BUDGET_PER_ELEMENT * catia_entry_count(); }
+
+// A ditto dropped for the budget: its line in the error log, and the drawing's warning once.
+int refuse_for_budget(int element) {
+    element_error(element, 90, REASON_DITTO_BUDGET);
+    if (!budget.warned) {
+        budget.warned = 1;
+        char text[200];
+        st_sprintf(text, "nested dittos reached the drawing's budget of %ld elements at ditto #%d; later ditto contents are dropped",
+                   budget_limit(), element);
+        run_warning(WARNING_DITTO_BUDGET, text);
+    }
+    return CATIA_BODY_BAD;
+}
 
 // The set markers of the dittos being decoded, outermost first.
 int ditto_markers[DITTO_DEPTH_MAX];
@@ -64,12 +96,9 @@ Direction *planar_direction(double x, double y) {
     return d;
 }
 
-// The four placement reals at the start of the element's geometry data, which must hold at
-// least six words.
+// The four placement reals at the start of the element's geometry data: data that holds
+// them is enough.
 int read_placement(int element, PlacementData *p) {
-    int words = 0;
-    if (int err = elem_geometry_size(element, &words)) return err;
-    if (words < PLACEMENT_WORDS) return CATIA_GEOMETRY_SHORT;
     int err = open_geometry(element);
     if (err) return err;
     p->x = cur_real64();
@@ -151,7 +180,9 @@ int find_detail_set(int element, int *marker) {
 }
 
 // The elements of the set that the element filter accepts, in ring order, into a pool array
-// (null when there is none) that the caller frees.
+// (null when there is none) that the caller frees. A set ring that breaks keeps the elements
+// before the break (the walk has said where it broke). The elements the walk meets are
+// charged to the drawing's budget; BUDGET_SPENT when they do not fit.
 int accepted_contents(int marker, int **numbers, int *count) {
     *numbers = nullptr;
     *count = 0;
@@ -159,17 +190,24 @@ int accepted_contents(int marker, int **numbers, int *count) {
     int found = 0, end = 0, total = 0;
     walk_active(&w, marker);
     for (;;) {
-        if (int err = walk_next(&w, &found, &end)) return err;
+        int err = walk_next(&w, &found, &end);
+        if (err == CATIA_BROKEN_RING) break;
+        if (err) return err;
         if (end) break;
         ++total;
     }
     if (total == 0) return 0;
+    // the budget is charged before anything is decoded
+    if (budget.used + total > budget_limit()) {
+        budget.used = budget_limit();
+        return BUDGET_SPENT;
+    }
+    budget.used += total;
     *numbers = pool_new_array<int>(static_cast<std::size_t>(total));
     if (!*numbers) return CATIA_BODY_MEMORY;
     walk_active(&w, marker);
     for (int i = 0; i < total; ++i) {
-        if (int err = walk_next(&w, &found, &end)) return err;
-        if (end) break;
+        if (walk_next(&w, &found, &end) || end) break;
         if (element_filter(found)) (*numbers)[(*count)++] = found;
     }
     return 0;
@@ -278,7 +316,8 @@ int decode_symbol_text(CompositeText *text) {
     const Settings *s = settings_current();
     const double ratio = s ? s->RAPPORT_HL_TEXT : 0.0;
     const double r = a + decoding_context()->view_angle;
-    const double w = h * (h * ratio) * SYMBOL_TEXT_SPACING * (last_length - 1) + h * ratio * last_length;
+    // Characters h x ratio wide, spaced by SYMBOL_TEXT_SPACING of that width.
+    const double w = (h * ratio) * SYMBOL_TEXT_SPACING * (last_length - 1) + h * ratio * last_length;
     double x = u1, y = u2, q = 0.0, b = 0.0;
     switch (anchor) {
     case 2:
@@ -302,24 +341,25 @@ int decode_symbol_text(CompositeText *text) {
     }
 
     // Several strings: the first keeps the box up to l, each further one starts l on along
-    // the text and is l wide.
-    int err = 0;
-    text->collected_text = geometry_array<SelectEntity *>(n);
-    if (!text->collected_text) err = CATIA_BODY_MEMORY;
-    const double c = std::cos(r), sn = std::sin(r);
+    // the text and is l wide. The strings are runs of the text, their symbol characters split
+    // out or replaced as for every text block.
+    TextRun *runs = pool_new_array<TextRun>(static_cast<std::size_t>(n));
+    double *widths = pool_new_array<double>(static_cast<std::size_t>(n));
+    int err = runs && widths ? 0 : CATIA_BODY_MEMORY;
     for (int i = 0; !err && i < n; ++i) {
-        SelectEntity *slot = new_select_entity();
-        const double along = -l * i;
-        const double width = n == 1 ? w0 : i == 0 ? w0 + l : -l;
-        if (!slot || !build_styled_text(slot, chars + i * STRING_ROOM, width, h, SYMBOL_TEXT_FONT, HALF_PI, r, 0, 0,
-                                        x + along * c, y + along * sn, 0.0, text->header.colour)) {
-            release_plain(slot);
-            err = CATIA_BODY_MEMORY;
-            break;
-        }
-        text->collected_text[i] = slot;
-        text->count = i + 1;
+        TextRun &t = *clear_text_run(&runs[i]);
+        widths[i] = n == 1 ? w0 : i == 0 ? w0 + l : -l;
+        t.font = SYMBOL_TEXT_FONT;
+        t.text = chars + i * STRING_ROOM;
+        t.box_width = static_cast<float>(widths[i]);
+        t.box_height = static_cast<float>(h);
+        t.char_width = static_cast<float>(h * ratio);
+        t.spacing = static_cast<float>(h * ratio * SYMBOL_TEXT_SPACING);
+        t.x = -l * i;
     }
+    if (!err) err = texts_from_runs(text, runs, n, widths, nullptr, r, x, y, SPLIT_RUNS);
+    pool_free(runs);
+    pool_free(widths);
     pool_free(chars);
     return err;
 }
@@ -400,6 +440,10 @@ unsigned char *definition_block(int definition, int *size) {
 
 }  // namespace
 
+void begin_ditto_budget() { budget = DittoBudget{0, 0}; }
+
+long ditto_budget_left() { return budget_limit() - budget.used; }
+
 int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
     const int element = decoder_element(number, flag);
     fill_header(element, &replica->header);
@@ -416,10 +460,11 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
     // The placement was read: what the contents read is their own decoders' to judge.
     if (cur_nonfinite_reals() != 0) return CATIA_BODY_BAD;
 
+    if (budget.used >= budget_limit()) return refuse_for_budget(element);
     int *numbers = nullptr, count = 0;
     if (int err = accepted_contents(marker, &numbers, &count)) {
         pool_free(numbers);
-        return err;
+        return err == BUDGET_SPENT ? refuse_for_budget(element) : err;
     }
     Group *group = replica->parent;
     if (count > 0 && !(group->elements = geometry_array<EntityRef *>(count))) {
@@ -444,6 +489,7 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
         pool_free(group->elements);
         group->elements = nullptr;
         st_fprintf(error_log(), "\n Probleme de DITTO vide sur l'entite %d\n", element);
+        element_dropped(element, 90, REASON_BAD_DATA);
         return -2;
     }
     return 0;

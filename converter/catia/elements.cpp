@@ -203,7 +203,9 @@ int elem_name(int number, char *name, int capacity, int *length) {
     // only a first block of code 1 is the name
     for_each_block(body, [&](const BlockView &b) {
         if (b.code == CODE_NAME && name && capacity > 0) {
-            long n = std::min<long>(b.bytes, capacity - 1);
+            // a NUL inside the block ends the name
+            long n = 0;
+            while (n < b.bytes && n < capacity - 1 && b.data[n] != 0) ++n;
             std::memcpy(name, b.data, static_cast<std::size_t>(n));
             name[n] = '\0';
             *length = static_cast<int>(n);

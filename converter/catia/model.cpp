@@ -5,6 +5,9 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/container.h"
+#include "support/element_report.h"
+#include "support/files.h"
+#include "support/format.h"
 #include "support/pool.h"
 
 namespace {
@@ -59,6 +62,16 @@ int find_entry(int number, DirectoryEntry **entry) {
 
 void catia_release_directory() {
     CatiaModel *m = m_();
+    for (RingPath &r : m->rings) {
+        pool_free(r.sequence);
+        pool_free(r.mark);
+        pool_free(r.position);
+        r = RingPath{};
+    }
+    m->ring_clock = 0;
+    m->missing_start_reported = 0;
+    for (int &s : m->settings_element) s = 0;
+    m->pens_valid = 0;
     pool_free(m->entries);
     pool_free(m->link_store);
     pool_free(m->map);
@@ -85,7 +98,6 @@ void catia_forget() {
     pool_free(m->models);
     m->models = nullptr;
     m->model_count = m->model_capacity = 0;
-    m->pens_valid = 0;
     m->body_reads = 0;
 }
 
@@ -189,6 +201,23 @@ int link_rings(int holder, int s33, int s161) {
     return 0;
 }
 
+// The ring slots' arrays, one entry each per directory entry, taken when the model is read
+// so that walks never allocate.
+int allocate_rings() {
+    CatiaModel *m = m_();
+    const std::size_t n = static_cast<std::size_t>(m->entry_count > 0 ? m->entry_count : 1);
+    for (RingPath &r : m->rings) {
+        r = RingPath{};
+        r.sequence = static_cast<int *>(pool_alloc(sizeof(int) * n));
+        r.mark = static_cast<int *>(pool_alloc(sizeof(int) * n));
+        r.position = static_cast<int *>(pool_alloc(sizeof(int) * n));
+        if (!r.sequence || !r.mark || !r.position) return CATIA_BODY_MEMORY;
+        std::memset(r.mark, 0, sizeof(int) * n);
+        r.capacity = static_cast<int>(n);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int read_catia_model(int model_number, int *view_start) {
@@ -204,15 +233,13 @@ int read_catia_model(int model_number, int *view_start) {
 
     catia_release_directory();
     m->kind = info->kind;
+    m->read_number = model_number;
     m->header_offset = info->section_offset[0];
     m->header_length = info->section_length[0];
     m->body_base = info->section_offset[1];
     m->body_length = info->section_length[1];
     m->directory_offset = info->section_offset[2];
     m->directory_length = info->section_length[2];
-    // The pens belong to the model read: a second model of the file has its own.
-    m->pens_valid = 0;
-
     int err = read_directory();
     if (err) return err;
 
@@ -229,6 +256,7 @@ int read_catia_model(int model_number, int *view_start) {
         if (e.subtype == 161 && !s161) s161 = e.number;
     }
     err = link_rings(holder, s33, s161);
+    if (!err) err = allocate_rings();
     if (err) {
         catia_release_directory();
         return err;
@@ -242,121 +270,233 @@ int read_catia_model(int model_number, int *view_start) {
 
 namespace {
 
-// One step of a walk: the next element, passing over auxiliary ones (type above 110) when
-// asked. Returns 0, or the broken-ring error when a number leads nowhere.
-int step(int from, bool pass_auxiliary, int stop, int *to, int *steps) {
+// Follows next numbers from `start` into the slot: every entry met once, up to the start
+// again or the break. 0, or -6003 when the slot has no arrays (the read could not take them).
+int trace_ring(RingPath *r, int start) {
     CatiaModel *m = m_();
-    int cur = from;
-    for (;;) {
-        DirectoryEntry *e = entry_of(cur);
-        if (!e || ++*steps > m->entry_count) return CATIA_BROKEN_RING;
-        cur = e->next;
-        if (cur == stop) break;
-        DirectoryEntry *n = entry_of(cur);
-        if (!n) return CATIA_BROKEN_RING;
-        if (!pass_auxiliary || n->type <= 110) break;
+    if (!r->mark) return CATIA_BODY_MEMORY;
+    ++r->stamp;
+    r->start = 0;
+    r->length = 0;
+    r->closed = 0;
+    r->last = 0;
+    r->to = start;
+    DirectoryEntry *e = entry_of(start);
+    for (int cur = start; e;) {
+        const int index = static_cast<int>(e - m->entries);
+        if (r->length == r->capacity) break;  // cannot happen: each entry is met once
+        r->mark[index] = r->stamp;
+        r->position[index] = r->length;
+        r->sequence[r->length++] = index;
+        const int next = e->next;
+        if (next == start) {
+            r->closed = 1;
+            break;
+        }
+        DirectoryEntry *n_entry = entry_of(next);
+        if (!n_entry || r->mark[n_entry - m->entries] == r->stamp) {
+            r->last = cur;
+            r->to = next;
+            break;
+        }
+        cur = next;
+        e = n_entry;
     }
-    *to = cur;
+    r->start = start;
     return 0;
 }
 
+// The ring that starts at `start`, traced on first use (into the slot used least recently).
+// Null when it cannot be traced.
+RingPath *ring_of(int start) {
+    CatiaModel *m = m_();
+    RingPath *slot = nullptr;
+    for (RingPath &r : m->rings)
+        if (r.start == start && start != 0) slot = &r;
+    if (!slot) {
+        slot = &m->rings[0];
+        for (RingPath &r : m->rings)
+            if (r.used < slot->used) slot = &r;
+        if (trace_ring(slot, start) != 0) {
+            slot->start = 0;
+            return nullptr;
+        }
+    }
+    slot->used = ++m->ring_clock;
+    return slot;
+}
+
+// The ring's name in the error log (French, as its other lines) and in the run's warnings.
+struct RingName {
+    const char *log;
+    const char *text;
+};
+RingName ring_name(int start) {
+    CatiaModel *m = m_();
+    if (start == m->view_start) return RingName{"anneau des vues", "view ring"};
+    if (start == m->walk_start) return RingName{"anneau des elements", "element ring"};
+    if (start == m->root) return RingName{"anneau auxiliaire", "auxiliary ring"};
+    return RingName{"anneau d'ensemble", "set ring"};
+}
+
+// A broken ring is said once per model read: a line in the error log naming the model, the
+// ring and the element where it breaks, a warning of the run, and the element's record.
+void report_break(const RingPath *r) {
+    CatiaModel *m = m_();
+    DirectoryEntry *head = entry_of(r->start);
+    DirectoryEntry *at = entry_of(r->last);
+    if (head) {
+        if (head->ring_reported) return;
+        head->ring_reported = 1;
+    } else {
+        if (m->missing_start_reported == r->start + 1) return;
+        m->missing_start_reported = r->start + 1;
+    }
+    const char *model = "";
+    for (int i = 0; i < m->model_count; ++i)
+        if (m->models[i].number == m->read_number) model = m->models[i].name;
+    const RingName ring = ring_name(r->start);
+    const bool repeat = entry_of(r->to) != nullptr;
+    st_fprintf(error_log(), "\n> Anneau rompu : modele %s (%d), %s depuis l'entite #%d, rompu a l'entite #%d (suivante #%d %s)",
+               model, m->read_number, ring.log, r->start, r->last, r->to, repeat ? "deja vue" : "absente");
+    char text[200];
+    st_sprintf(text, "model %s (%d): the %s from element #%d breaks at element #%d (next #%d %s)", model,
+               m->read_number, ring.text, r->start, r->last, r->to, repeat ? "already met" : "missing");
+    run_warning(WARNING_RING_BROKEN, text);
+    if (at) element_dropped(r->last, at->type, REASON_RING_BROKEN);
+}
+
+// The next entry after position *at of the ring of `start` that accept() takes (auxiliary
+// elements, type above 110, passed over when asked). At the end of a closed ring *end = 1;
+// at a break -2001, said once.
 template <class Accept>
-int walk(int start, int from, int stop, bool pass_auxiliary, Accept accept, int *found, int *end, int *steps) {
+int ring_next(int start, int *at, bool pass_auxiliary, Accept accept, int *found, int *end) {
+    CatiaModel *m = m_();
     *found = 0;
     *end = 0;
-    if (!m_()->read) return CATIA_BROKEN_RING;
-    int cur = from ? from : start;
-    for (;;) {
-        int err = step(cur, pass_auxiliary, stop, &cur, steps);
-        if (err) return err;
-        if (cur == stop) {
-            *end = 1;
-            return 0;
-        }
-        if (accept(entry_of(cur))) {
-            *found = cur;
+    if (!m->read) return CATIA_BROKEN_RING;
+    RingPath *r = ring_of(start);
+    if (!r) return CATIA_BODY_MEMORY;
+    for (int i = *at + 1; i < r->length; ++i) {
+        const DirectoryEntry *e = &m->entries[r->sequence[i]];
+        if (pass_auxiliary && e->type > 110) continue;
+        if (accept(e)) {
+            *at = i;
+            *found = e->number;
             return 0;
         }
     }
+    *at = r->length;
+    if (r->closed) {
+        *end = 1;
+        return 0;
+    }
+    report_break(r);
+    return CATIA_BROKEN_RING;
 }
 
-int of_type(int type, int from, int *found, int *end, int *steps) {
-    int start = m_()->walk_start;
-    return walk(start, from, start, true,
-                [type](const DirectoryEntry *e) { return e->show != 0 && e->type == type; }, found, end, steps);
+// Position of `from` on the ring of `start` (0: the start itself); -1 when it is not on it.
+int position_on(int start, int from) {
+    if (from == 0 || from == start) return 0;
+    CatiaModel *m = m_();
+    RingPath *r = ring_of(start);
+    DirectoryEntry *e = entry_of(from);
+    if (!r || !e || !r->mark) return -1;
+    const int index = static_cast<int>(e - m->entries);
+    return r->mark[index] == r->stamp ? r->position[index] : -1;
 }
 
-int active(int ring_start, int from, int *found, int *end, int *steps) {
-    int start = ring_start ? ring_start : m_()->walk_start;
-    return walk(start, from, start, true,
-                [](const DirectoryEntry *e) { return e->show != 0 && e->type != 0 && e->type != 36; },
-                found, end, steps);
+bool of_type_accept(const DirectoryEntry *e, int type) { return e->show != 0 && e->type == type; }
+bool active_accept(const DirectoryEntry *e) { return e->show != 0 && e->type != 0 && e->type != 36; }
+bool view_accept(const DirectoryEntry *e) { return e->type == 30; }
+bool filter_accept(const DirectoryEntry *e) { return e->type == 251; }
+
+int ring_start_of(int ring_start) { return ring_start ? ring_start : m_()->walk_start; }
+
+// A single-call walk from `from`, which must be on the ring (else -2001).
+template <class Accept>
+int walk_from(int start, int from, bool pass_auxiliary, Accept accept, int *found, int *end) {
+    *found = 0;
+    *end = 0;
+    if (!m_()->read) return CATIA_BROKEN_RING;
+    int at = position_on(start, from);
+    if (at < 0) return CATIA_BROKEN_RING;
+    return ring_next(start, &at, pass_auxiliary, accept, found, end);
 }
 
-int view_after(int from, int *found, int *end, int *steps) {
+// next_view: from 0 the view-ring start itself; then the next view, ending at the start
+// whatever its type.
+int view_next(int *at, int *found, int *end) {
     CatiaModel *m = m_();
     *found = 0;
     *end = 0;
     if (!m->read || m->view_start < 0) return CATIA_NO_DRAFTING;
-    if (from == 0) {
-        // a drafting marker whose next names no element (0 among them) heads no ring: a 0
-        // handed back as a view would restart a walk forever
-        if (!entry_of(m->view_start)) return CATIA_BROKEN_RING;
+    if (*at < 0) {
+        // a drafting marker whose next names no element (0 among them) heads no ring
+        RingPath *r = ring_of(m->view_start);
+        if (!r) return CATIA_BODY_MEMORY;
+        if (r->length == 0) {
+            report_break(r);
+            return CATIA_BROKEN_RING;
+        }
+        *at = 0;
         *found = m->view_start;
         return 0;
     }
-    int cur = from;
-    for (;;) {
-        DirectoryEntry *e = entry_of(cur);
-        if (!e || ++*steps > m->entry_count) return CATIA_BROKEN_RING;
-        cur = e->next;
-        DirectoryEntry *n = entry_of(cur);
-        if (!n) return CATIA_BROKEN_RING;
-        if (n->type == 30) break;
-    }
-    if (cur == m->view_start)
-        *end = 1;
-    else
-        *found = cur;
-    return 0;
+    return ring_next(m->view_start, at, false, view_accept, found, end);
 }
 
 }  // namespace
 
 int next_of_type(int type, int from, int *found, int *end) {
-    int steps = 0;
-    return of_type(type, from, found, end, &steps);
+    return walk_from(m_()->walk_start, from, true, [type](const DirectoryEntry *e) { return of_type_accept(e, type); },
+                     found, end);
 }
 
 int next_active(int ring_start, int from, int *found, int *end) {
-    int steps = 0;
-    return active(ring_start, from, found, end, &steps);
+    return walk_from(ring_start_of(ring_start), from, true, active_accept, found, end);
 }
 
 int next_view(int from, int *found, int *end) {
-    int steps = 0;
-    return view_after(from, found, end, &steps);
+    *found = 0;
+    *end = 0;
+    CatiaModel *m = m_();
+    if (!m->read || m->view_start < 0) return CATIA_NO_DRAFTING;
+    int at = -1;
+    if (from != 0) {
+        at = position_on(m->view_start, from);
+        if (at < 0) return CATIA_BROKEN_RING;
+    }
+    return view_next(&at, found, end);
 }
 
 void walk_of_type(CatiaWalk *w, int type) { *w = CatiaWalk{CATIA_WALK_TYPE, type, 0, 0, 0}; }
 void walk_active(CatiaWalk *w, int ring_start) { *w = CatiaWalk{CATIA_WALK_ACTIVE, 0, ring_start, 0, 0}; }
-void walk_views(CatiaWalk *w) { *w = CatiaWalk{CATIA_WALK_VIEWS, 0, 0, 0, 0}; }
+void walk_views(CatiaWalk *w) { *w = CatiaWalk{CATIA_WALK_VIEWS, 0, 0, -1, 0}; }
 
 int walk_next(CatiaWalk *w, int *found, int *end) {
+    *found = 0;
+    *end = 0;
+    if (w->done) return w->done < 0 ? w->done : (*end = 1, 0);
     int err;
     switch (w->what) {
-    case CATIA_WALK_TYPE: err = of_type(w->type, w->from, found, end, &w->steps); break;
-    case CATIA_WALK_ACTIVE: err = active(w->ring_start, w->from, found, end, &w->steps); break;
+    case CATIA_WALK_TYPE:
+        err = ring_next(m_()->walk_start, &w->position, true,
+                        [w](const DirectoryEntry *e) { return of_type_accept(e, w->type); }, found, end);
+        break;
+    case CATIA_WALK_ACTIVE:
+        err = ring_next(ring_start_of(w->ring_start), &w->position, true, active_accept, found, end);
+        break;
     default:
-        err = view_after(w->from, found, end, &w->steps);
+        err = view_next(&w->position, found, end);
         break;
     }
-    if (!err && !*end) w->from = *found;
+    // A walk that ended stays ended: no element comes twice.
+    if (err) w->done = err;
+    else if (*end) w->done = 1;
     return err;
 }
 
 int next_layer_filter(int from, int *found, int *end) {
-    int root = m_()->root;
-    int steps = 0;
-    return walk(root, from, root, false, [](const DirectoryEntry *e) { return e->type == 251; }, found, end, &steps);
+    return walk_from(m_()->root, from, false, filter_accept, found, end);
 }

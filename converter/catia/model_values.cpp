@@ -28,12 +28,10 @@ bool read_header(long offset, unsigned char *out, long n) {
     return catia_read_at(m->header_offset + offset, out, n) != 0;
 }
 
-// The data of block `code` of the model's settings element: the first element of type
-// 202 after the root that has it. *data is a pool buffer the caller frees.
-int settings_block(int code, unsigned char **data, long *bytes) {
+// The element of type 202 after the root that has block `code`: its number, or the error of
+// the search.
+int find_settings_element(int code) {
     CatiaModel *m = catia_model();
-    *data = nullptr;
-    *bytes = 0;
     DirectoryEntry *e;
     if (find_entry(m->root, &e)) return CATIA_NO_BLOCK_ELEMENT;
     for (int steps = 0;; ++steps) {
@@ -42,17 +40,36 @@ int settings_block(int code, unsigned char **data, long *bytes) {
         if (steps > m->entry_count || find_entry(next, &e)) return CATIA_SETTINGS_RING;
         if (e->type != TYPE_SETTINGS) continue;
         int words;
-        if (elem_block_size(next, code, &words)) continue;
-        unsigned char *buffer = static_cast<unsigned char *>(pool_alloc(words ? 8 * static_cast<std::size_t>(words) : 8));
-        if (!buffer) return CATIA_NO_BLOCK_ELEMENT;
-        if (elem_block(next, code, words, buffer)) {
-            pool_free(buffer);
-            continue;
-        }
-        *data = buffer;
-        *bytes = 8L * words;
-        return 0;
+        if (elem_block_size(next, code, &words) == 0) return next;
     }
+}
+
+// The slot of a settings block in the model's lookup memory.
+int settings_slot(int code) { return code == BLOCK_VALUES ? 0 : code == BLOCK_PENS ? 1 : 2; }
+
+// The data of block `code` of the model's settings element: the first element of type
+// 202 after the root that has it. *data is a pool buffer the caller frees. The search is
+// made once per model read, its failure remembered too: elements ask for the pens one by
+// one, and a model without them must not cost a walk each.
+int settings_block(int code, unsigned char **data, long *bytes) {
+    CatiaModel *m = catia_model();
+    *data = nullptr;
+    *bytes = 0;
+    int &known = m->settings_element[settings_slot(code)];
+    if (known == 0) known = find_settings_element(code);
+    if (known < 0) return known;
+    const int element = known;
+    int words;
+    if (elem_block_size(element, code, &words)) return CATIA_NO_BLOCK_ELEMENT;
+    unsigned char *buffer = static_cast<unsigned char *>(pool_alloc(words ? 8 * static_cast<std::size_t>(words) : 8));
+    if (!buffer) return CATIA_NO_BLOCK_ELEMENT;
+    if (elem_block(element, code, words, buffer)) {
+        pool_free(buffer);
+        return CATIA_NO_BLOCK_ELEMENT;
+    }
+    *data = buffer;
+    *bytes = 8L * words;
+    return 0;
 }
 
 // Byte offset of colour index k in block 17 (indices 126 and 127 share offset 0).
@@ -176,11 +193,15 @@ int pen_thickness(int weight, double *thickness) {
     CatiaModel *m = catia_model();
     *thickness = 0.0;
     if (weight < 1 || weight > 6) return CATIA_BAD_PEN;
+    if (m->pens_valid < 0) return m->pens_valid;
     if (!m->pens_valid) {
         unsigned char *data;
         long bytes;
         int err = settings_block(BLOCK_PENS, &data, &bytes);
-        if (err) return err;
+        if (err) {
+            m->pens_valid = err;
+            return err;
+        }
         for (int i = 0; i < 6; ++i) m->pens[i] = 4 * i + 4 <= bytes ? read_real32(data + 4 * i) : 0.0;
         pool_free(data);
         m->pens_valid = 1;

@@ -15,6 +15,7 @@
 #include "run/progress.h"
 #include "settings/settings.h"
 #include "support/files.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 
@@ -25,7 +26,9 @@ int untranslated = 0;
 
 const int DRAWING_TYPE = 1002;
 const int VIEW_TYPE = 30;
-const int VIEW_REALS = 15;
+// The view data's reals that are used: indices 0 to 13 (a fifteenth, when the data holds
+// one, is never read).
+const int VIEW_REALS = 14;
 // Below this a view scale cannot divide sheet coordinates.
 const double SCALE_EPSILON = 1e-8;
 
@@ -47,15 +50,22 @@ struct ViewData {
 };
 
 // Reads the view data; a view whose data cannot be read keeps the identity placement, so that
-// its entities are still placed on the sheet.
+// its entities are still placed on the sheet, and the error log says so.
 void read_view_data(int element, ViewData *v) {
     *v = ViewData{{1.0, 0.0}, {0.0, 1.0}, {0.0, 0.0}, 1.0, 0.0, 0.0, 0.0, 0.0};
-    if (open_geometry(element) != 0) return;
-    double r[VIEW_REALS];
-    for (double &x : r) x = cur_real32();
-    int short_data = cur_overrun();
-    close_geometry();
-    if (short_data) return;
+    int short_data = 1;
+    double r[VIEW_REALS] = {};
+    if (open_geometry(element) == 0) {
+        for (double &x : r) x = cur_real32();
+        short_data = cur_overrun();
+        close_geometry();
+    }
+    if (short_data) {
+        st_fprintf(error_log(), "\n> entite #%d : vue sans ses %d reels, placee sans transformation", element,
+                   VIEW_REALS);
+        element_dropped(element, VIEW_TYPE, REASON_DATA_SHORT);
+        return;
+    }
     *v = ViewData{{r[2], r[3]}, {r[4], r[5]}, {r[6], r[7]}, r[8], r[10], r[11], r[12], r[13]};
 }
 
@@ -188,6 +198,7 @@ int translation_untranslated() { return untranslated; }
 void count_untranslated() { ++untranslated; }
 void reset_translation() {
     untranslated = 0;
+    begin_ditto_budget();
     context = DecodingContext{0.0, 1.0, 0.0, 1.0};
 }
 
@@ -220,6 +231,7 @@ int decode_view(int j, View *view, CartesianPoint *origin) {
 int decode_drawing(int j, Drawing *drawing) {
     const InventoryItem *item = item_at(j);
     if (!item) return 0;
+    begin_ditto_budget();
     const int views = count_views(item);
     drawing->views = geometry_array<View *>(views);
     drawing->view_origins = geometry_array<CartesianPoint *>(views);

@@ -68,3 +68,11 @@ struct DecodingContext {
     double ditto_scale;
 };
 DecodingContext *decoding_context();
+
+// ---- the dittos' budget ----
+
+// A new drawing: its dittos' contents may again meet as many elements as the model allows
+// (a fixed floor plus a multiple of the directory's entries).
+void begin_ditto_budget();
+// What is left of it (the elements the dittos' set walks may still meet).
+long ditto_budget_left();

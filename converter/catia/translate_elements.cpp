@@ -147,6 +147,32 @@ void copy_label(char *label, std::size_t size, const char *name) {
     label[n] = '\0';
 }
 
+// Whether element `number` got a record from index `first` on (its decoder said why).
+bool recorded_since(int first, int number) {
+    for (int i = first; i < element_record_count(); ++i)
+        if (element_record_at(i)->number == number) return true;
+    return false;
+}
+
+// The reason of a decoder's refusal, by its result: 1 is a drop (blanked under VISIBILITY
+// -1, or a variant that is not translated), the errors of the model access say what was
+// wrong with the data.
+void report_refusal(int number, int type, int err) {
+    if (err == 1) {
+        int visible = 1, colour, weight, line;
+        elem_attributes(number, &visible, &colour, &weight, &line);
+        if (!keep_blanked(visible ? 0 : 1)) element_dropped(number, type, REASON_BLANKED);
+        else element_error(number, type, REASON_UNSUPPORTED);
+        return;
+    }
+    switch (err) {
+    case CATIA_GEOMETRY_SHORT: element_error(number, type, REASON_DATA_SHORT); break;
+    case CATIA_BODY_MEMORY: element_error(number, type, REASON_NO_MEMORY); break;
+    case CATIA_BROKEN_RING: element_error(number, type, REASON_RING_BROKEN); break;
+    default: element_error(number, type, REASON_BAD_DATA); break;
+    }
+}
+
 }  // namespace
 
 int keep_blanked(int blank_status) {
@@ -188,22 +214,37 @@ int element_filter(int number) {
     elem_type(number, &t, &u);
     const Settings *s = settings_current();
     if (!s) return 0;
+    // Each key drops what its comment in the settings file says it drops, at every level.
+    int pass = 0;
     switch (t) {
-    case 80: case 81: case 82: case 86: case 89: case 90: case 95: case 100:
+    case 80: case 81: case 82: case 86: case 89: case 90: case 100:
         return 1;
+    case 95:
+        pass = s->SYMBOL == 0;
+        break;
     case 91: case 99:
-        return s->OLDENTITY2D == 0;
+        pass = s->OLDENTITY2D == 0;
+        break;
     case 98:
-        if (u == 1) return s->ANNOTATION == 0 || s->COTATION == 0;
-        if (u == 2) return s->COTATION == 0;
-        if (u == 3) return s->ORDINATE == 0;
-        return 0;
+        if (u == 1) pass = s->ANNOTATION == 0;
+        else if (u == 2) pass = s->COTATION == 0;
+        else if (u == 3) pass = s->ORDINATE == 0;
+        else {
+            element_dropped(number, t, REASON_UNSUPPORTED);
+            return 0;
+        }
+        break;
     case 102:
-        return u >= 0 && u <= 3;
+        if (u >= 0 && u <= 3) return 1;
+        element_dropped(number, t, REASON_UNSUPPORTED);
+        return 0;
     default:
         if (std::FILE *report = writing_report()) st_fprintf(report, "#%d %d %d\n", number, t, u);
+        element_dropped(number, t, REASON_UNSUPPORTED);
         return 0;
     }
+    if (!pass) element_dropped(number, t, REASON_FILTERED);
+    return pass;
 }
 
 void decode_element(int number, EntityRef *ref) {
@@ -214,11 +255,25 @@ void decode_element(int number, EntityRef *ref) {
     int t = 0, u = 0;
     elem_type(number, &t, &u);
     const DecoderRow *row = find_row(t, u);
-    if (!row || !row->decode || (row->when && !row->when(s))) return;
+    if (!row || !row->decode) {
+        element_error(number, t, REASON_UNSUPPORTED);
+        return;
+    }
+    if (row->when && !row->when(s)) {
+        element_dropped(number, t, REASON_FILTERED);
+        return;
+    }
     void *member = row->create();
-    if (!member) return;
+    if (!member) {
+        element_error(number, t, REASON_NO_MEMORY);
+        return;
+    }
     cur_reset_nonfinite_reals();
-    if (row->decode(number, member, 1) != 0) {
+    const int records = element_record_count();
+    if (int err = row->decode(number, member, 1)) {
+        // A decoder that said nothing of its refusal is said here: no element is lost in
+        // silence, and none is said twice.
+        if (!recorded_since(records, number)) report_refusal(number, t, err);
         row->release(member);
         return;
     }

@@ -41,8 +41,15 @@ double round_to_step(double a, double step) {
     double magnitude = std::fabs(a);
     double lower = step * std::trunc(magnitude / step);
     double upper = lower + step;
-    double rounded = std::fabs(magnitude - lower) < std::fabs(upper - magnitude) ? lower : upper;
-    return a <= 0.0 ? -rounded : rounded;
+    // A value that lies half way in decimals (0.15 to 0.1) is rarely half way in binary: the
+    // two distances are compared within a tolerance relative to the step, so that such a tie
+    // goes up as an exact one does.
+    const double to_lower = std::fabs(magnitude - lower), to_upper = std::fabs(upper - magnitude);
+    const double tie = std::fabs(step) * 1e-9;
+    double rounded = to_lower < to_upper - tie ? lower : upper;
+    double result = a <= 0.0 ? -rounded : rounded;
+    // Never a negative zero: it would be written "-0".
+    return result == 0.0 ? 0.0 : result;
 }
 
 double factorial(int k) {

@@ -15,8 +15,9 @@ double real_remainder(double a, double b);
 // x brought into [0, 2pi): a non-negative x within 1e-8 of a full turn gives 0; a negative
 // x gives 2pi minus the remainder of |x| (so a negative full turn gives 2pi).
 double normalise_angle(double x);
-// a rounded to the nearer multiple of step (the upper one on a tie), sign kept; 0 when
-// |step| < 1e-8.
+// a rounded to the nearer multiple of step (the upper one on a tie, judged within 1e-9 x step
+// so that decimal halves such as 0.15 to 0.1 are ties), sign kept but never a negative zero;
+// 0 when |step| < 1e-8.
 double round_to_step(double a, double step);
 // k! as a real; 1 for k <= 0.
 double factorial(int k);

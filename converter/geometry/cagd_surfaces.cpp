@@ -275,7 +275,9 @@ int offset_surface_with_irit(const OffsetSurface *offset, EntityRef *out) {
     if (library == nullptr) return -2;
     const Settings *settings = settings_current();
     double tolerance = settings ? settings->TOL_FRONT_SURF : 0.05;
-    CagdSurface *moved = cagd_offset_surface(library, -offset->distance, tolerance);
+    // The side of the Offset Surface entity the record gives with the option off: the
+    // distance along the surface normal (u derivative x v derivative), as the library takes it.
+    CagdSurface *moved = cagd_offset_surface(library, offset->distance, tolerance);
     cagd_free_surface(library);
     if (moved == nullptr) {
         log_refusal("offset_surface_with_irit");

@@ -32,7 +32,8 @@ int clamp_surface_with_irit(EntityRef *surface);
 
 // Approximates the offset surface (its basis through trimmed surfaces and replicas) by a new
 // kind-236 record in `out` (kind 236, member the record, with the offset's header): the
-// library offset at -distance within TOL_FRONT_SURF. Returns 0, or -1 when the basis cannot be
+// library offset at the distance along the normal (the side of the Offset Surface entity)
+// within TOL_FRONT_SURF. Returns 0, or -1 when the basis cannot be
 // converted, -2 when the library does not take it, -3 when it cannot approximate the offset
 // (out unchanged). The offset surface is not changed.
 int offset_surface_with_irit(const OffsetSurface *offset, EntityRef *out);

@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "support/pool.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -261,12 +262,67 @@ CartesianPoint point_of(const double xyz[3]) {
     return p;
 }
 
+// The parameters an adaptive sampling starts from, in order from t0 to t1: `base` equal
+// steps, and the middle of every knot span of the curve inside the range that no step falls
+// into, so that no span (no Bezier piece) goes without a sample. *out is pool memory; returns
+// the count (0 on exhaustion). At most ADAPTIVE_POINTS_MAX parameters.
+int start_parameters(const Sampler *s, double t0, double t1, int base, double **out) {
+    const double lo = t0 < t1 ? t0 : t1, hi = t0 < t1 ? t1 : t0, step = (hi - lo) / (base - 1);
+    int spans = s->common ? s->knot_count : 0;
+    double *u = static_cast<double *>(st_malloc(sizeof(double) * static_cast<std::size_t>(base + spans)));
+    *out = u;
+    if (!u) return 0;
+    int n = 0;
+    for (int i = 0; i < base; ++i) u[n++] = t0 + (t1 - t0) * i / (base - 1);
+    for (int j = 0; j + 1 < spans && n < ADAPTIVE_POINTS_MAX; ++j) {
+        double a = s->knots[j], b = s->knots[j + 1];
+        if (!(b > a) || b <= lo || a >= hi) continue;
+        if (a < lo) a = lo;
+        if (b > hi) b = hi;
+        // The first step past a; the span holds a step when it is below b.
+        double first = step > 0.0 ? lo + (std::floor((a - lo) / step) + 1.0) * step : hi;
+        if (first < b && first > a) continue;
+        u[n++] = 0.5 * (a + b);
+    }
+    if (t0 < t1) std::sort(u, u + n);
+    else std::sort(u, u + n, [](double x, double y) { return x > y; });
+    return n;
+}
+
+// True when the middle point M of a pair bends off the chord L-R by more than the tolerance
+// allows: its distance from the segment (not from the line through it, so a point behind L
+// or past R counts) above sqrt(tolerance / 2) times the chord's length, the bending of an
+// angle whose cosine differs from 1 by the tolerance. A chord of no length splits when M is
+// away from its ends (a closed span).
+bool bends_off(const double l[3], const double m[3], const double r[3], double tolerance) {
+    double d[3], v[3], dd = 0.0, dv = 0.0, size = 1.0;
+    for (int k = 0; k < 3; ++k) {
+        d[k] = r[k] - l[k];
+        v[k] = m[k] - l[k];
+        dd += d[k] * d[k];
+        dv += d[k] * v[k];
+        size = std::fmax(size, std::fmax(std::fabs(l[k]), std::fabs(r[k])));
+    }
+    double f = dd > 0.0 ? dv / dd : 0.0;
+    if (f < 0.0) f = 0.0;
+    if (f > 1.0) f = 1.0;
+    double off = 0.0;
+    for (int k = 0; k < 3; ++k) off += (v[k] - f * d[k]) * (v[k] - f * d[k]);
+    off = std::sqrt(off);
+    const double chord = std::sqrt(dd);
+    if (chord <= 1e-12 * size) return off > 1e-12 * size;
+    return off > std::sqrt(tolerance > 0.0 ? tolerance / 2.0 : 0.0) * chord;
+}
+
 int adaptive_fill(const Sampler *s, AdaptiveWork *w, double t0, double t1, Polyline *polyline, double tolerance) {
     int base = bounded(setting_or(&Settings::BASE_DISCRETISATION, 10), 2, ADAPTIVE_POINTS_MAX);
     double narrowest = setting_or(&Settings::TOLERANCE_3D, 1e-7);
-    int total = base, kept = 0;
-    for (int i = 0; i < base; ++i) {
-        double u = t0 + (t1 - t0) * i / (base - 1);
+    double *start = nullptr;
+    const int starts = start_parameters(s, t0, t1, base, &start);
+    if (starts == 0) return 0;
+    int total = starts, kept = 0;
+    for (int i = 0; i < starts; ++i) {
+        double u = start[i];
         double xyz[3] = {0.0, 0.0, 0.0};
         sample_at(s, u, xyz);
         if (i == 0) {
@@ -280,28 +336,32 @@ int adaptive_fill(const Sampler *s, AdaptiveWork *w, double t0, double t1, Polyl
         w->pending_u[0] = u;
         while (pending > 0) {
             // The pair: the last point kept and the nearest pending one.
-            CartesianPoint left = point_of(w->kept[kept - 1]);
+            const double *left = w->kept[kept - 1];
             double left_u = w->kept_u[kept - 1];
             for (;;) {
-                CartesianPoint right = point_of(w->pending[pending - 1]);
+                const double *right = w->pending[pending - 1];
                 double right_u = w->pending_u[pending - 1];
                 double middle_u = 0.5 * (left_u + right_u);
                 double middle[3] = {0.0, 0.0, 0.0};
                 sample_at(s, middle_u, middle);
-                CartesianPoint m = point_of(middle);
-                if (collinear_within(&left, &m, &right, tolerance) || total >= ADAPTIVE_POINTS_MAX) break;
-                if (right_u - left_u <= narrowest) break;
+                if (!bends_off(left, middle, right, tolerance) || total >= ADAPTIVE_POINTS_MAX) break;
+                if (std::fabs(right_u - left_u) <= narrowest) break;
                 for (int k = 0; k < 3; ++k) w->pending[pending][k] = middle[k];
                 w->pending_u[pending] = middle_u;
                 ++pending;
                 ++total;
             }
             --pending;
+            // A point where the last one stands adds nothing: a curve that stays in one
+            // place gives one point.
+            CartesianPoint a = point_of(w->kept[kept - 1]), b = point_of(w->pending[pending]);
+            if (same_point(&a, &b)) continue;
             for (int k = 0; k < 3; ++k) w->kept[kept][k] = w->pending[pending][k];
             w->kept_u[kept] = w->pending_u[pending];
             ++kept;
         }
     }
+    pool_free(start);
     return set_polyline_points(polyline, w->kept, kept);
 }
 

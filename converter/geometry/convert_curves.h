@@ -88,9 +88,13 @@ int sample_curve_polyline(const EntityRef *curve, double t0, double t1, Polyline
 int curve_to_polyline(const EntityRef *curve, Polyline *polyline);
 
 // Fills the polyline with points of the curve from t0 to t1: BASE_DISCRETISATION points at
-// equal steps, then, pair by pair, middle points inserted while a pair and its middle are not
-// collinear within `tolerance`, no interval narrower than TOLERANCE_3D is split, and the
-// polyline holds at most ADAPTIVE_POINTS_MAX points. Returns 1, or 0 on exhaustion.
+// equal steps and the middle of every knot span no step falls into, then, pair by pair,
+// middle points inserted while a middle lies off the pair's chord segment by more than
+// sqrt(tolerance / 2) times the chord (the bending of an angle whose cosine is 1 - tolerance;
+// a closed chord splits while its middle is away), no interval narrower than TOLERANCE_3D is
+// split, and the polyline holds at most ADAPTIVE_POINTS_MAX points. A point where the last
+// one stands is not kept: a curve that stays in one place gives one point. Returns 1, or 0
+// on exhaustion.
 int adaptive_polyline(const EntityRef *curve, double t0, double t1, Polyline *polyline, double tolerance);
 
 // One polyline per span of the curve between its breaks (the ends of its domain and the

@@ -1,5 +1,5 @@
 // Groups that stand in for dimensions, general symbols and placed groups when the settings
-// ask the writers for simpler entities, and the offset curve written as its moved basis.
+// ask the writers for simpler entities, and the offset curve made a curve of its own.
 //
 // A group made here (kind 262, definition flag 0 unless stated) has the source's header and
 // elements that are new references of the stated kinds whose members are the source's records,
@@ -35,14 +35,25 @@ void free_converted_group(Group *group);
 // A placed group expanded: a group with the replica's header, kind 262, the parent group's
 // element count and element array (the parent's own, shared), the replica's instance flag as
 // definition flag and the parent's writer option. Every element is moved in place by the
-// replica's transformation, which must be a 3D operator (kind 22); null otherwise, or without
-// a parent.
+// replica's transformation: a 3D operator (kind 22), a 2D one (kind 21) or the select's own
+// axes, origin and scale. Null without a parent or a transformation.
 Group *replica_to_group(GeometricSetReplica *replica);
+// Moves the elements of a group made by replica_to_group back where they were (by the
+// inverse of the replica's transformation), so that the parent's records hold no placement
+// of one replica when another is written. Nothing is done when the placement cannot be
+// inverted (axes of no volume, a scale past 1e8).
+void put_back_replica_group(Group *group, const GeometricSetReplica *replica);
 // Frees a group made by replica_to_group: the record only (its elements are the parent's).
 void free_replica_group(Group *group);
 
-// Moves the offset curve's basis curve in place by distance / |ref direction| along the ref
-// direction (not at all when the ref direction is absent or of length at most 1e-8) and
-// returns it, for the writer to write in place of the offset curve. Null without a basis
-// curve, or when the pool is exhausted (then nothing is moved).
-EntityRef *offset_curve_to_moved_basis(OffsetCurve3d *offset);
+// OFFSET_TO_CURVE: the offset curve as a curve of its own, offset in its plane by the
+// distance along N x T (N the unit ref direction, T the tangent), the sense in which readers
+// take an Offset Curve entity. Lines, polylines (corners mitred), circles (radius r - d N.A
+// for the axis A) and trimmed circles (point limits kept on the circle) are offset in place
+// and the basis is returned; other curves are sampled into a new polyline (*made, returned
+// in a new reference to free with free_offset_curve). Null, the basis unchanged, when the
+// curve cannot be offset: no basis, no usable ref direction, a circle whose radius
+// would not stay above 0, a kind that cannot be sampled, or exhaustion.
+EntityRef *offset_curve_to_curve(OffsetCurve3d *offset, Polyline **made);
+// Frees what offset_curve_to_curve made (nothing when `made` is null).
+void free_offset_curve(EntityRef *curve, Polyline *made);

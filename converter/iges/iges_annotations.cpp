@@ -4,6 +4,7 @@
 #include "iges/iges_annotations.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "geometry/convert_annotations.h"
@@ -12,8 +13,10 @@
 #include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_params.h"
+#include "iges/iges_profile.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -468,6 +471,10 @@ void write_note(CompositeText *note) {
     start_parameters();
     add_integer(count);
     double scale = writer().text_scale;
+    // The geometry profile draws the texts as strokes once the note is written.
+    ProfileText *strokes = profile_geometry() && count > 0
+                               ? static_cast<ProfileText *>(std::calloc(static_cast<size_t>(count), sizeof(ProfileText)))
+                               : nullptr;
     for (int i = 0; i < count; ++i) {
         NoteText t = note_text(note, i);
         const char *text = t.literal && t.literal->literal ? t.literal->literal : "";
@@ -500,13 +507,57 @@ void write_note(CompositeText *note) {
         add_real(coordinate(at, 1));
         add_real(coordinate(at, 2));
         add_hollerith(text);
+        if (strokes)
+            strokes[i] = ProfileText{text, coordinate(at, 0), coordinate(at, 1), coordinate(at, 2), width / scale,
+                                     height / scale, t.style ? t.style->box_slant_angle : M_PI / 2,
+                                     t.style ? t.style->box_rotation_angle : 0.0};
     }
     end_entity();
+    if (strokes) profile_note(writer().current, strokes, count);
+    std::free(strokes);
     leave();
     writer().text_scale = saved_scale;
 }
 
 // ---- Leader (214) ----
+
+// The leader as the geometry profile draws it: its line or arc and its arrowhead.
+void profile_leader_copy(IgesEntityAttributes drafted, const SymbolTarget *target, const CartesianPoint *head,
+                         const TrimmedCurve *trimmed, const Polyline *line, int n) {
+    const double scale = writer().text_scale;
+    const double height = target ? target->y_scale / scale : 0.0, width = target ? target->x_scale / scale : 0.0;
+    const double at[2] = {coordinate(head, 0), coordinate(head, 1)};
+    if (trimmed) {
+        const CartesianPoint *end = trim_point(trimmed->trim_2);
+        const double tail[2] = {coordinate(end, 0), coordinate(end, 1)};
+        const EntityRef *basis = trimmed->basis_curve;
+        const Circle *circle = basis && basis->kind == kind::circle ? static_cast<Circle *>(basis->member) : nullptr;
+        const CartesianPoint *centre = circle ? placement_location(circle->position) : nullptr;
+        const double c[2] = {coordinate(centre, 0), coordinate(centre, 1)};
+        profile_leader(drafted, drafted.form, height, width, coordinate(head, 2), at, tail, 1, centre ? c : nullptr,
+                       circle ? circle->radius : 0.0);
+        return;
+    }
+    if (n < 1) return;
+    double *tail = static_cast<double *>(std::malloc(sizeof(double) * 2 * static_cast<size_t>(n)));
+    if (!tail) return;
+    for (int i = 1; i <= n; ++i) {
+        const CartesianPoint *p = point_at(line, i);
+        tail[2 * (i - 1)] = coordinate(p, 0);
+        tail[2 * (i - 1) + 1] = coordinate(p, 1);
+    }
+    profile_leader(drafted, drafted.form, height, width, coordinate(head, 2), at, tail, n, nullptr, 0.0);
+    std::free(tail);
+}
+
+// The points of a polyline as x, y, z triples (null when there is no room).
+double *polyline_xyz(const Polyline *line, int n) {
+    double *xyz = static_cast<double *>(std::malloc(sizeof(double) * 3 * static_cast<size_t>(n > 0 ? n : 1)));
+    if (!xyz) return nullptr;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k) xyz[3 * i + k] = coordinate(line->points[i], k);
+    return xyz;
+}
 
 void write_leader(TerminatorSymbol *leader) {
     if (!leader) {
@@ -514,6 +565,16 @@ void write_leader(TerminatorSymbol *leader) {
         return;
     }
     StyledCurve c = styled_curve(leader->annotated_curve);
+    {
+        // A leader needs its head and one more point: readers refuse one of no segment.
+        const bool trimmed_item = c.item && c.item->kind == kind::trimmed_curve;
+        const Polyline *points = polyline_of(c.item);
+        if (!trimmed_item && !(points && points->points && points->point_count > 1)) {
+            element_error(leader->header.entity_number, 0, REASON_BAD_DATA);
+            stack_push(0);
+            return;
+        }
+    }
     SymbolTarget *target = nullptr;
     int arrow = defined_symbol_number(leader->item, &target);
     enter(214);
@@ -545,6 +606,7 @@ void write_leader(TerminatorSymbol *leader) {
         }
     }
     end_entity();
+    if (profile_geometry()) profile_leader_copy(writer().current, target, head, trimmed, line, n);
     leave();
 }
 
@@ -559,7 +621,9 @@ void write_annotation_curve(StyledItem *curve) {
     int form = curve->header.form;
     if (form >= 31 && form <= 38) {
         if (s.HACHURES) {
-            stack_push(-1);
+            // Suppressed: nothing to point at (a list parent leaves the 0 out).
+            element_error(curve->header.entity_number, 0, REASON_FILTERED);
+            stack_push(0);
             return;
         }
         if (s.LINE_TO_HATCH) {
@@ -576,7 +640,13 @@ void write_annotation_curve(StyledItem *curve) {
     const Polyline *line = polyline_of(curve->item);
     int n = line && line->points ? line->point_count : 0;
     if (n <= 0) {
+        element_error(curve->header.entity_number, 0, REASON_NOT_WRITTEN);
         stack_push(0);
+        return;
+    }
+    if (n == 1) {
+        // A copious data of one point is refused by readers: it is the point.
+        write_point_of(&curve->header, line->points[0]);
         return;
     }
     enter(106);
@@ -597,6 +667,13 @@ void write_annotation_curve(StyledItem *curve) {
         add_real(coordinate(p, 1));
     }
     end_entity();
+    if (profile_geometry()) {
+        IgesEntityAttributes drafted = writer().current;
+        if (double *xyz = polyline_xyz(line, n)) {
+            profile_path(drafted, xyz, n);
+            std::free(xyz);
+        }
+    }
     leave();
 }
 
@@ -645,10 +722,9 @@ void write_angular_dimension(DraughtingCallout *d) {
     } else {
         for (int i = 0; i < 3; ++i) add_parameter("0.0");
     }
-    if (l1) add_pointer(l1);
-    else add_parameter("0.0");
-    if (l2) add_pointer(l2);
-    else add_parameter("0.0");
+    // A missing leader is the null pointer.
+    add_pointer(l1);
+    add_pointer(l2);
     end_dimension();
 }
 
@@ -793,8 +869,7 @@ void write_label(DraughtingCallout *d) {
     int note_p = stack_pop();
     begin_dimension(d, 210, true);
     add_pointer(note_p);
-    add_integer(leaders);
-    for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+    add_pointer_list(leaders);
     end_dimension();
 }
 
@@ -854,20 +929,69 @@ void write_general_symbol(GeneralSymbol *g) {
         }
         write_leader(t);
     }
-    writer().type_counts[228]++;
     int note_p = stack_pop();
+    if (geometry == 0) {
+        // A General Symbol must hold geometry, and receivers refuse one without: a label
+        // with leaders is a General Label, one without is its note alone.
+        leave();
+        if (leaders == 0) {
+            if (note_p == 0 && g->header.entity_number > 0)
+                element_error(g->header.entity_number, 0, REASON_NOT_WRITTEN);
+            stack_push(note_p);
+            return;
+        }
+        enter(210);
+        EntityHeader label = g->header;
+        label.form = 0;
+        begin_entity_header(210, &label);
+        start_parameters();
+        add_pointer(note_p);
+        add_integer(leaders);
+        for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+        end_entity();
+        leave();
+        return;
+    }
+    writer().type_counts[228]++;
     begin_entity_header(228, &g->header);
     start_parameters();
     add_pointer(note_p);
-    add_integer(geometry);
-    for (int i = 0; i < geometry; ++i) add_pointer(stack_pop());
-    add_integer(leaders);
-    for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+    add_pointer_list(geometry);
+    add_pointer_list(leaders);
     end_entity();
     leave();
 }
 
 // ---- Sectioned Area (230) ----
+
+// The area as the geometry profile draws it: its polyline boundaries and its hatch lines.
+void profile_area_copy(IgesEntityAttributes drafted, const AnnotationFillArea *fill, int boundaries,
+                       const CartesianPoint *reference, double spacing, double angle) {
+    int total = 0;
+    for (int i = 0; i < boundaries; ++i) {
+        const EntityRef *b = fill->boundaries[i];
+        const Polyline *line = b && b->kind == kind::polyline ? static_cast<Polyline *>(b->member) : nullptr;
+        if (line && line->points && line->point_count > 0) total += line->point_count;
+    }
+    double *points = static_cast<double *>(std::malloc(sizeof(double) * 3 * static_cast<size_t>(total > 0 ? total : 1)));
+    int *counts = static_cast<int *>(std::calloc(static_cast<size_t>(boundaries > 0 ? boundaries : 1), sizeof(int)));
+    if (points && counts) {
+        int at = 0;
+        for (int i = 0; i < boundaries; ++i) {
+            const EntityRef *b = fill->boundaries[i];
+            const Polyline *line = b && b->kind == kind::polyline ? static_cast<Polyline *>(b->member) : nullptr;
+            if (!line || !line->points || line->point_count <= 0) continue;
+            for (int j = 0; j < line->point_count; ++j)
+                for (int k = 0; k < 3; ++k) points[3 * (at + j) + k] = coordinate(line->points[j], k);
+            counts[i] = line->point_count;
+            at += line->point_count;
+        }
+        const double ref[3] = {coordinate(reference, 0), coordinate(reference, 1), coordinate(reference, 2)};
+        profile_area(drafted, points, counts, boundaries, ref, spacing, angle);
+    }
+    std::free(points);
+    std::free(counts);
+}
 
 void write_sectioned_area(AnnotationFillAreaOccurrence *area) {
     if (!area) {
@@ -880,7 +1004,8 @@ void write_sectioned_area(AnnotationFillAreaOccurrence *area) {
         area->header.colour = 7;
     }
     if (s.HACHURES) {
-        stack_push(-1);
+        element_error(area->header.entity_number, 0, REASON_FILTERED);
+        stack_push(0);
         return;
     }
     const AnnotationFillArea *fill = area->item && area->item->kind == kind::annotation_fill_area
@@ -924,9 +1049,10 @@ void write_sectioned_area(AnnotationFillAreaOccurrence *area) {
     const RepeatFactor *next = hatching ? hatching->start_of_next_hatch_line : nullptr;
     add_real(next && next->first ? next->first->magnitude : 0.0);
     add_real(hatching ? hatching->hatch_line_angle : 0.0);
-    add_integer(boundaries > 0 ? boundaries - 1 : 0);
-    for (int i = 1; i < boundaries; ++i) add_pointer(stack_pop());
+    add_pointer_list(boundaries > 0 ? boundaries - 1 : 0);
     end_entity();
+    if (profile_geometry()) profile_area_copy(writer().current, fill, boundaries, reference, next && next->first ? next->first->magnitude : 0.0,
+                                              hatching ? hatching->hatch_line_angle : 0.0);
     leave();
 }
 

@@ -15,6 +15,7 @@
 #include "iges/iges_params.h"
 #include "iges/iges_surfaces.h"
 #include "iges/iges_writer.h"
+#include "support/element_report.h"
 #include "settings/settings.h"
 #include "support/format.h"
 #include "support/index_stack.h"
@@ -272,11 +273,13 @@ void write_conic(const Conic &c, TrimmingValue *start, TrimmingValue *end) {
     conic.position = position;
     writer().depth++;
     writer().type_counts[104]++;
-    const bool at_home = position && is_canonical_placement(position);
+    // Home is the model's own frame: a frame turned half a turn or mirrored (reference
+    // direction (-1, 0, 0)) sends the conic's points elsewhere, so it needs its matrix.
     Direction frame[3] = {};
+    if (position) position_frame(position, frame);
+    const bool at_home = position && is_canonical_placement(position) && frame[0].ratios[0] > 0.0;
     const bool matrix = position && !at_home;
     if (matrix) {
-        position_frame(position, frame);
         stack_open_frame();
         write_placement_matrix(position);
     }
@@ -430,7 +433,13 @@ void write_nested_curve(EntityRef *ref, const CartesianTransformationOperator3d 
 void write_polyline(Polyline *polyline) {
     const int n = polyline->point_count;
     if (n <= 0 || !polyline->points || !polyline->points[0]) {
-        stack_push(0);  // nothing to draw
+        element_error(polyline->header.entity_number, 0, REASON_BAD_DATA);  // nothing to draw
+        stack_push(0);
+        return;
+    }
+    if (n == 1) {
+        // A copious data of one point is refused by readers: it is the point.
+        write_point_of(&polyline->header, polyline->points[0]);
         return;
     }
     const bool planar = polyline->points[0]->dimension == 2;
@@ -632,14 +641,15 @@ void write_offset_curve(OffsetCurve3d *offset) {
         return;
     }
     if (settings().OFFSET_TO_CURVE) {
-        // The basis moved by the offset distance stands for the offset curve.
-        EntityRef *moved = offset_curve_to_moved_basis(offset);
-        if (!moved) {
-            stack_push(0);
+        // The curve offset in its plane stands for the offset curve; one that cannot be made
+        // is written as the Offset Curve entity below.
+        Polyline *made = nullptr;
+        if (EntityRef *curve = offset_curve_to_curve(offset, &made)) {
+            if (offset->header.view > 0) curve->header.view = offset->header.view;
+            write_curve(curve, nullptr, nullptr);
+            free_offset_curve(curve, made);
             return;
         }
-        write_curve(moved, nullptr, nullptr);
-        return;
     }
     stack_open_frame();
     writer().depth++;

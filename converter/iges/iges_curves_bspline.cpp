@@ -1,12 +1,15 @@
 // The B-spline curve writers: every B-spline kind (121 to 127) becomes one Rational B-Spline
 // Curve entity (126), unless the settings ask for polylines (NURBS_TO_POLYLINE) or for Bezier
 // pieces (BSPLINEC_TO_BEZIER).
+#include <cmath>
+
 #include "geometry/cagd_curves.h"
 #include "geometry/convert_curves.h"
 #include "iges/iges_curves.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -61,12 +64,67 @@ void add_repeated(double value, int times) {
 // The last distinct knot (for the default end of the parameter range).
 double last_knot(const Spline &s) { return s.knots[s.knot_count - 1]; }
 
+double coordinate(const CartesianPoint *p, int k) { return p ? p->coordinates[k] : 0.0; }
+
+// The unit normal of the plane that holds every control point, when there is one: the
+// first point, the point farthest from it, and the point farthest from the line through
+// both give the plane. Points on one line (or one point) lie in the plane through them
+// that is closest to the drawing plane. False when the points span space.
+bool plane_normal(CartesianPoint *const *points, int count, double normal[3]) {
+    double origin[3], far[3] = {0, 0, 0}, d[3], reach = 0.0, size = 0.0;
+    for (int k = 0; k < 3; ++k) origin[k] = coordinate(points[0], k);
+    for (int i = 1; i < count; ++i) {
+        double v[3], l = 0.0;
+        for (int k = 0; k < 3; ++k) v[k] = coordinate(points[i], k) - origin[k], l += v[k] * v[k];
+        if (l > reach) reach = l, far[0] = v[0], far[1] = v[1], far[2] = v[2];
+    }
+    size = std::sqrt(reach);
+    // Below `tolerance` points coincide or stand on one line; within `flat` of the plane
+    // they lie in it.
+    const double tolerance = 1e-9 * (size > 1.0 ? size : 1.0), flat = 1e3 * tolerance;
+    normal[0] = 0.0, normal[1] = 0.0, normal[2] = 1.0;
+    if (size <= tolerance) return true;
+    for (int k = 0; k < 3; ++k) d[k] = far[k] / size;
+    double best = 0.0;
+    for (int i = 1; i < count; ++i) {
+        double v[3], c[3];
+        for (int k = 0; k < 3; ++k) v[k] = coordinate(points[i], k) - origin[k];
+        c[0] = d[1] * v[2] - d[2] * v[1];
+        c[1] = d[2] * v[0] - d[0] * v[2];
+        c[2] = d[0] * v[1] - d[1] * v[0];
+        double l = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        if (l > best) best = l, normal[0] = c[0] / l, normal[1] = c[1] / l, normal[2] = c[2] / l;
+    }
+    if (best <= tolerance) {
+        // One line: the normal of the plane through it that is closest to z, or any
+        // normal to a line along z.
+        double n[3] = {-d[2] * d[0], -d[2] * d[1], 1.0 - d[2] * d[2]};
+        double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (l <= 1e-12) n[0] = 1.0, n[1] = 0.0, n[2] = 0.0, l = 1.0;
+        for (int k = 0; k < 3; ++k) normal[k] = n[k] / l + 0.0;  // no "-0.0"
+        return true;
+    }
+    // The normal that points to +z (or to the first positive axis), without "-0.0".
+    if (normal[2] < 0.0 || (normal[2] == 0.0 && (normal[1] < 0.0 || (normal[1] == 0.0 && normal[0] < 0.0))))
+        for (int k = 0; k < 3; ++k) normal[k] = -normal[k];
+    for (int k = 0; k < 3; ++k) normal[k] += 0.0;
+    for (int i = 1; i < count; ++i) {
+        double off = 0.0;
+        for (int k = 0; k < 3; ++k) off += (coordinate(points[i], k) - origin[k]) * normal[k];
+        if (std::fabs(off) > flat) return false;
+    }
+    return true;
+}
+
 void write_entity_126(const Spline &s, TrimmingValue *start, TrimmingValue *end) {
     const int n = s.count, p = s.degree;
-    // A curve needs a degree and degree + 1 points; a kind with knots needs its knots.
+    // A curve needs a degree and degree + 1 points; a kind with knots needs its knots; a
+    // piecewise Bezier curve holds degree points per piece and one more.
     if (p < 1 || n < p + 1 || !s.points ||
+        (s.kind == kind::piecewise_bezier_curve && (n - 1) % p != 0) ||
         (with_knots(s.kind) && (s.knot_count <= 0 || !s.knots || !s.multiplicities)) ||
         (rational(s.kind) && !s.weights)) {
+        element_error(s.header ? s.header->entity_number : -1, 0, REASON_BAD_DATA);
         stack_push(0);
         return;
     }
@@ -76,9 +134,13 @@ void write_entity_126(const Spline &s, TrimmingValue *start, TrimmingValue *end)
     writer().current.form = iges_form(s.curve_form);
     start_parameters();
     char text[96];
-    // PROP2 is a flag: a curve not known to be closed (-1, undetermined) is written open, as a
-    // receiver rejects any other value there.
-    st_sprintf(text, rational(s.kind) ? "%d,%d,0,%d,0,0" : "%d,%d,0,%d,1,0", n - 1, p, s.closed == 1 ? 1 : 0);
+    // PROP1 says the curve lies in a plane, whose normal then follows the range; readers
+    // refuse a planar curve without it. PROP2 is a flag: a curve not known to be closed
+    // (-1, undetermined) is written open, as a receiver rejects any other value there.
+    double normal[3];
+    const bool planar = plane_normal(s.points, n, normal);
+    st_sprintf(text, rational(s.kind) ? "%d,%d,%d,%d,0,0" : "%d,%d,%d,%d,1,0", n - 1, p, planar ? 1 : 0,
+               s.closed == 1 ? 1 : 0);
     add_parameter(text);
 
     // The knot sequence, and the parameter range when no limit gives it.
@@ -123,6 +185,8 @@ void write_entity_126(const Spline &s, TrimmingValue *start, TrimmingValue *end)
     limit_parameter(end, &v1);
     add_real(v0);
     add_real(v1);
+    if (planar)
+        for (double value : normal) add_real(value);
     end_entity();
     writer().depth--;
 }

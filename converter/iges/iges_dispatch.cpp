@@ -355,7 +355,8 @@ void move_member(const CartesianTransformationOperator3d *t, int k, void *member
             if (!basic) move_replica(t, k, member, depth);
             break;
         default:
-            break;  // surfaces and annotations: moved by their own writer families
+            if (!basic) move_annotation(t, k, member);  // surfaces are moved by their own writers
+            break;
     }
 }
 

@@ -25,6 +25,13 @@ const Settings &settings() {
     return s ? *s : none;
 }
 
+// The scale texts and leaders of a view are divided by: as for the view's own frame, a
+// scale below 1e-8 (or none at all) counts as 1, so no size becomes infinite.
+double text_scale_of(const View *view) {
+    const double scale = view->scale;
+    return std::isfinite(scale) && std::fabs(scale) >= 1e-8 ? scale : 1.0;
+}
+
 void view_origin(const Drawing *d, int i, double &x, double &y) {
     const CartesianPoint *p = d->view_origins ? d->view_origins[i] : nullptr;
     x = p ? p->coordinates[0] : 0.0;
@@ -45,9 +52,8 @@ void begin_drawing_entity(Drawing *d, int first, int last, bool loose) {
         add_real(x);
         add_real(y);
     }
-    int count = loose ? d->loose_count : 0;
-    add_integer(count);
-    for (int i = 0; i < count; ++i) add_integer(stack_pop());
+    // Loose entities that wrote nothing take no place in the list.
+    add_pointer_list(loose ? d->loose_count : 0);
 }
 
 void write_loose_entities(Drawing *d) {
@@ -92,7 +98,7 @@ void write_suppressed_view(View *view, double ox, double oy) {
         r.origin.coordinates[1] = oy - (n * ox + c * oy);
     }
     writer().current_transform = 0;
-    writer().text_scale = view->scale;
+    writer().text_scale = text_scale_of(view);
     stack_open_frame();
     // The pointers stay in a frame nobody takes them from: the stack is reset before
     // every drawing.
@@ -206,7 +212,7 @@ void write_view(View *view, double origin_x, double origin_y) {
     // The view's entities are written at top level, in the view.
     int depth = w.depth;
     w.depth = 0;
-    w.text_scale = s.TEXT_SCALE ? view->scale : 1.0;
+    w.text_scale = s.TEXT_SCALE ? text_scale_of(view) : 1.0;
     if (view->entity_count > 0) {
         stack_open_frame();
         for (int i = 0; i < view->entity_count; ++i) {

@@ -24,6 +24,9 @@ void write_plane(Plane *plane);
 void write_transformation_3d(const CartesianTransformationOperator3d *op);
 void write_transformation_2d(const CartesianTransformationOperator2d *op);
 void write_transformation_select(const TransformationSelect *select);
+// The same matrix with its rotation part times the placement's scale (a scale below 1e-8
+// counts as 1), for parents that carry no scale of their own.
+void write_scaled_transformation_select(const TransformationSelect *select);
 void write_point(CartesianPoint *point);
 void write_point_replica(PointReplica *replica);
 void write_line(Line *line);
@@ -34,12 +37,15 @@ void write_circle(Circle *circle, TrimmingValue *start, TrimmingValue *end);
 void map_point(const CartesianTransformationOperator3d *t, CartesianPoint *p);
 void map_direction(const CartesianTransformationOperator3d *t, Direction *d);
 // Moves the reference's member: points, lines, polylines, circles, ellipses, curves (120),
-// B-spline curves, trimmed and composite curves, geometric sets and groups, and curve, group
-// and surface replicas (their own placement goes into their parent first). Other kinds are
-// left alone.
+// B-spline curves, trimmed and composite curves, geometric sets and groups, curve, group and
+// surface replicas (their own placement goes into their parent first), and annotations (see
+// move_annotation). Other kinds are left alone.
 void transform_entity(const CartesianTransformationOperator3d *t, EntityRef *ref);
 // The same, for the curve kinds and the groups only (replicas inside groups are skipped).
 void transform_entity_basic(const CartesianTransformationOperator3d *t, EntityRef *ref);
+// Moves an annotation record (notes, leaders, annotation curves, fill areas, dimensions,
+// labels, general symbols) in place: points mapped, directions and angles turned, sizes scaled.
+void move_annotation(const CartesianTransformationOperator3d *t, int kind, void *member);
 
 // ---- for tests ----
 // The view number counter and the views-suppressed latch live as long as the module; tests

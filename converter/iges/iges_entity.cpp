@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "iges/iges_finite.h"
 #include "iges/iges_sections.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
@@ -12,6 +13,9 @@
 #include "support/index_stack.h"
 
 namespace {
+// True while the parameters of a Null entity are written (after its type number).
+bool g_null_entity = false;
+
 const Settings &settings() {
     static const Settings none = {};
     const Settings *s = settings_current();
@@ -87,7 +91,8 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
     IgesEntityAttributes &e = w->current;
     // 2.
     e.type = type;
-    e.structure = 1;
+    // A positive structure is not allowed: readers take it for a pointer to an entity.
+    e.structure = 0;
     e.label_display = 0;
     e.subscript = 0;
     // 3.
@@ -108,7 +113,7 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
     e.level = level;
     e.line_weight = weighted_line_weight(s.WEIGHT, line_weight);
     e.blank_status = (blank_status >= 0 && s.VISIBILITY != 1) ? blank_status : 0;
-    e.entity_use = entity_use > 0 ? entity_use : 0;
+    (void)entity_use;  // the use flag follows the entity's type and form (end_entity)
     if (hierarchy > 0) e.hierarchy = hierarchy;
     else e.hierarchy = (s.HIERARCHY == 1 && (type == 102 || type == 402)) ? 2 : 0;
     // 14. An unnamed record without identifier gets a blank label, not the previous one's.
@@ -116,6 +121,7 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
     else if (identifier != -1) st_sprintf(e.label, "#%ld", identifier);
     else e.label[0] = '\0';
     // 15. A spacing note is kept as a blanked null entity.
+    finite_entity_identifier(identifier);
     if (type == 212 && name && std::strcmp(name, "SPACETXT") == 0) {
         e.blank_status = 1;
         e.type = 0;
@@ -144,9 +150,13 @@ void start_parameters() {
     s.length = 0;
     s.line[0] = '\0';
     s.first_parameter = s.parameter;
+    finite_entity_begin();
     char type[16];
     st_sprintf(type, "%d", iges_writer() ? iges_writer()->current.type : 0);
+    g_null_entity = false;
     add_parameter(type);
+    // The Null entity has no parameters after its type: whatever its writer adds is dropped.
+    g_null_entity = iges_writer() && iges_writer()->current.type == 0;
 }
 
 void flush_parameter_line() {
@@ -160,7 +170,8 @@ void flush_parameter_line() {
     record[72] = 'P';
     iges_put_number(record + 73, 7, s.parameter);
     record[IGES_RECORD] = '\0';
-    iges_write_record(fpar(), record);
+    // held until the entity ends: an entity with a non-finite value is not written
+    finite_hold_record(record);
     s.parameter++;
     s.length = 0;
     s.line[0] = '\0';
@@ -168,10 +179,12 @@ void flush_parameter_line() {
 
 void add_parameter(const char *text) {
     IgesSections &s = iges_sections();
+    if (g_null_entity) return;
     if (!text) text = "";
     int length = static_cast<int>(std::strlen(text));
     int unit = length + 1;  // with its ","
     int prefix = iges_hollerith_prefix(text, length);
+    finite_check_parameter(text, length, prefix);
     int room = IGES_PARAMETER_COLUMNS - s.length;
     // A string that does not fit starts on the next record when its count and "H" (with
     // at least one character of its text) would not fit here: a receiver reads a cut
@@ -251,12 +264,32 @@ int end_entity() {
     IgesWriter *w = iges_writer();
     IgesSections &s = iges_sections();
     if (!w) return 0;
+    g_null_entity = false;
+    w->current.entity_use = w->annotation_copy ? 1 : iges_entity_use(w->current.type, w->current.form);
     if (s.length > 0) s.line[s.length - 1] = ';';
     else append(";", 1);
     flush_parameter_line();
+    if (!finite_entity_end(fpar())) {
+        // Not written: its records are gone, its parent gets no pointer.
+        s.parameter = s.first_parameter;
+        if (w->current.type >= 0 && w->current.type < IGES_TYPE_COUNT && w->type_counts[w->current.type] > 0)
+            w->type_counts[w->current.type]--;
+        stack_push(0);
+        return 0;
+    }
     w->entity_count++;
     stack_push(s.directory);
     return write_directory_entry();
+}
+
+int iges_entity_use(int type, int form) {
+    // Annotation: the 2xx entities, drawings, views, and the copious data forms that are
+    // centre lines (20, 21), section lines (31-38) and witness lines (40).
+    if ((type >= 200 && type < 300) || type == 404 || type == 410) return 1;
+    if (type == 106 && (form == 20 || form == 21 || (form >= 31 && form <= 38) || form == 40)) return 1;
+    // Definition: subfigure and colour definitions.
+    if (type == 308 || type == 314) return 2;
+    return 0;
 }
 
 void hollerith(char *destination, std::size_t size, const char *text) {

@@ -5,10 +5,12 @@
 #include "geometry/curve_eval.h"
 #include "geometry/frame.h"
 #include "iges/iges_drawing.h"
+#include "iges/iges_finite.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
 #include "support/format.h"
 #include "support/index_stack.h"
+#include "support/pool.h"
 
 void begin_entity_header(int type, const EntityHeader *h) {
     begin_entity(type, h->transform, h->view, h->form, h->line_font, h->colour, h->level, h->line_weight,
@@ -19,6 +21,7 @@ void begin_entity_header(int type, const EntityHeader *h) {
 enum { REAL_TEXT = 1024 };
 
 void add_real(double value) {
+    finite_check_real(value);
     char text[REAL_TEXT];
     st_sprintf(text, "%.10k", value);
     add_parameter(text);
@@ -28,6 +31,36 @@ void add_integer(long value) {
     char text[24];
     st_sprintf(text, "%ld", value);
     add_parameter(text);
+}
+
+int take_written_pointers(int count, int **kept) {
+    *kept = count > 0 ? static_cast<int *>(st_malloc(sizeof(int) * static_cast<std::size_t>(count))) : nullptr;
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        int pointer = stack_pop();
+        if (*kept && pointer > 0) (*kept)[n++] = pointer;
+    }
+    return n;
+}
+
+void add_pointer_list(int count) {
+    int *kept = nullptr;
+    const int n = take_written_pointers(count, &kept);
+    add_integer(n);
+    for (int i = 0; i < n; ++i) add_integer(kept[i]);
+    pool_free(kept);
+}
+
+void write_point_of(const EntityHeader *header, const CartesianPoint *point) {
+    iges_writer()->depth++;
+    iges_writer()->type_counts[116]++;
+    begin_entity_header(116, header);
+    iges_writer()->current.form = 0;
+    start_parameters();
+    for (int k = 0; k < 3; ++k) add_real(point ? point->coordinates[k] : 0.0);
+    add_parameter("0");
+    end_entity();
+    iges_writer()->depth--;
 }
 
 namespace {
@@ -43,9 +76,12 @@ void enter(int type) {
 void leave() { writer().depth--; }
 
 // The matrix of a 2D frame: R has the frame's x and y axes as its first two columns.
-void write_planar_matrix(const EntityHeader *header, const Direction *reference, const CartesianPoint *origin) {
+void write_planar_matrix(const EntityHeader *header, const Direction *reference, const CartesianPoint *origin,
+                         double scale = 1.0) {
     Direction frame[3] = {};
     build_axis_frame(2, nullptr, reference, frame);
+    for (int axis = 0; axis < 2; ++axis)
+        for (double &r : frame[axis].ratios) r *= scale;
     enter(124);
     begin_entity_header(124, header);
     writer().current.form = header->form;
@@ -97,9 +133,13 @@ void write_plane(Plane *plane) {
     leave();
 }
 
-void write_transformation_3d(const CartesianTransformationOperator3d *op) {
+namespace {
+// The matrix of a 3D operator; its rotation part times `scale`.
+void write_matrix_3d(const CartesianTransformationOperator3d *op, double scale) {
     Direction frame[3] = {};
     build_axis_frame(3, op->axis3, op->axis1, frame);
+    for (Direction &axis : frame)
+        for (double &r : axis.ratios) r *= scale;
     enter(124);
     begin_entity_header(124, &op->header);
     writer().current.form = op->header.form;
@@ -112,9 +152,30 @@ void write_transformation_3d(const CartesianTransformationOperator3d *op) {
     end_entity();
     leave();
 }
+}  // namespace
+
+void write_transformation_3d(const CartesianTransformationOperator3d *op) { write_matrix_3d(op, 1.0); }
 
 void write_transformation_2d(const CartesianTransformationOperator2d *op) {
     write_planar_matrix(&op->header, op->axis1, op->local_origin);
+}
+
+void write_scaled_transformation_select(const TransformationSelect *select) {
+    if (!select) {
+        stack_push(0);
+        return;
+    }
+    // As the moves take it: a scale below 1e-8 (or none) counts as 1.
+    auto effective = [](double scale) { return std::isfinite(scale) && std::fabs(scale) >= 1e-8 ? scale : 1.0; };
+    if (select->kind == kind::cartesian_transformation_operator_2d && select->member) {
+        const auto *op = static_cast<const CartesianTransformationOperator2d *>(select->member);
+        write_planar_matrix(&op->header, op->axis1, op->local_origin, effective(op->scale));
+    } else if (select->kind == kind::cartesian_transformation_operator_3d && select->member) {
+        const auto *op = static_cast<const CartesianTransformationOperator3d *>(select->member);
+        write_matrix_3d(op, effective(op->scale));
+    } else {
+        write_planar_matrix(&select->header, select->axis1, select->local_origin, effective(select->scale));
+    }
 }
 
 void write_transformation_select(const TransformationSelect *select) {

@@ -37,12 +37,6 @@ void write_element(EntityRef *ref) {
     else stack_push(0);
 }
 
-// The values of the current frame, written as pointers in order; returns how many.
-int add_frame_pointers(int count) {
-    for (int i = 0; i < count; ++i) add_integer(stack_pop());
-    return count;
-}
-
 // Values pushed into the current frame since it was opened (0 when none was opened because
 // nothing was to be written).
 int frame_values(bool opened) { return opened ? stack_count() - stack_frame_base() : 0; }
@@ -122,7 +116,8 @@ void write_planar_associativity(GeometricSetReplica *replica) {
     Group *parent = replica->parent;
     stack_open_frame();
     w.depth++;
-    write_transformation_select(replica->transformation);
+    // The associativity has no scale of its own: the matrix carries it.
+    write_scaled_transformation_select(replica->transformation);
     int count = 0;
     EntityRef **elements = nullptr;
     bool own = false;
@@ -158,10 +153,15 @@ void write_planar_associativity(GeometricSetReplica *replica) {
     begin_entity_header(402, &replica->header);
     w.current.form = 16;
     start_parameters();
+    const int matrix = stack_pop();
+    int *kept = nullptr;
+    const int n = take_written_pointers(pointers, &kept);
     char planes[32];
-    st_sprintf(planes, "1,%d", pointers);
+    st_sprintf(planes, "1,%d", n);
     add_parameter(planes);
-    add_frame_pointers(pointers + 1);
+    add_integer(matrix);
+    for (int i = 0; i < n; ++i) add_integer(kept[i]);
+    pool_free(kept);
 }
 
 // Singular Subfigure Instance (408) of the parent written as a definition; a matrix before it
@@ -262,8 +262,7 @@ void write_geometric_set(GeometricSet *set) {
     begin_entity_header(402, &set->header);
     w.current.form = 7;
     start_parameters();
-    add_integer(count);
-    add_frame_pointers(count);
+    add_pointer_list(count);
     end_entity();
     w.depth--;
 }
@@ -340,9 +339,7 @@ void write_group(Group *group) {
             w.current.form = 7;
             start_parameters();
         }
-        const int pointers = frame_values(opened);
-        add_integer(pointers);
-        add_frame_pointers(pointers);
+        add_pointer_list(frame_values(opened));
         end_entity();
         w.depth--;
     }
@@ -357,11 +354,17 @@ void write_replica(GeometricSetReplica *replica) {
     const Settings &s = settings();
     const TransformationSelect *select = replica->transformation;
     const Group *parent = replica->parent;
-    if ((s.MAT_GSET == 1 || s.EXPLOSE_GROUP == 1) && select &&
-        select->kind == kind::cartesian_transformation_operator_3d && parent &&
-        (parent->kind == 0 || parent->kind == kind::group)) {
+    // Moved copies in place of the placed group: MAT_GSET for 3D placements, EXPLOSE_GROUP
+    // for every placement (the 2D ones of dittos and symbols too), so that no instance is left
+    // pointing at the group it exploded. The parent's elements are put back afterwards: another
+    // replica of the same group carries its own placement only.
+    const bool in_place = select && parent && (parent->kind == 0 || parent->kind == kind::group) &&
+                          (s.EXPLOSE_GROUP == 1 ||
+                           (s.MAT_GSET == 1 && select->kind == kind::cartesian_transformation_operator_3d));
+    if (in_place) {
         Group *moved = replica_to_group(replica);
         write_group(moved);  // pushes 0 when the pool is exhausted
+        put_back_replica_group(moved, replica);
         free_replica_group(moved);
         return;
     }

@@ -17,9 +17,10 @@ void write_geometric_set(GeometricSet *set);
 // Subfigure Definition (a figure, or any group under GROUP_TO_FIGURE) or a 402 form 7, or
 // the elements alone under EXPLOSE_GROUP.
 void write_group(Group *group);
-// A placed group: a moved copy of the parent's elements (MAT_GSET or EXPLOSE_GROUP with a 3D
-// operator), a 402 form 16 (not an instance, or FIGURE_TO_GROUP), or the parent's Subfigure
-// Definition with a Singular Subfigure Instance of it.
+// A placed group: a moved copy of the parent's elements (MAT_GSET with a 3D operator, or
+// EXPLOSE_GROUP with any placement), the parent's records put back afterwards; a 402 form 16
+// (not an instance, or FIGURE_TO_GROUP) whose matrix carries the placement's scale; or the
+// parent's Subfigure Definition with a Singular Subfigure Instance of it.
 void write_replica(GeometricSetReplica *replica);
 // A group whose writer option is set: its level from FIRST_LAYER_SOLID when ACTIVATE is 1;
 // written as write_group unless FIGURE_TO_GROUP is set, then only its bounded surfaces

@@ -217,8 +217,7 @@ void write_entity_128(const Net &s, const SurfaceBounds *bounds) {
     for (int v = 0; v < s.count[1]; ++v)
         for (int u = 0; u < s.count[0]; ++u) {
             if (rational(s.kind)) {
-                st_sprintf(text, s.kind == kind::rational_b_spline_surface ? "%lf" : "%f", s.weights[u][v]);
-                add_parameter(text);
+                add_real(s.weights[u][v]);
             } else {
                 add_parameter("1.0");
             }

@@ -54,6 +54,9 @@ struct IgesWriter {
     std::size_t output_name_size;
     // -2 once a new output part could not be opened: the run stops writing.
     int failed;
+    // Set while the geometry profile writes its copies of annotations: they are flagged as
+    // annotation whatever their type.
+    int annotation_copy;
 };
 
 // ---- the context ----
@@ -108,6 +111,8 @@ void flush_parameter_line();
 // Ends the parameter data, writes the directory entry, pushes its pointer on the index
 // stack and returns it.
 int end_entity();
+// The entity use flag of an entity of this type and form: 1 annotation, 2 definition, else 0.
+int iges_entity_use(int type, int form);
 // The two Directory Entry records of the current entity; returns its pointer.
 int write_directory_entry();
 // "%dH%s" of `text` into `destination` (cut to `size`, terminated).

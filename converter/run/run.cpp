@@ -82,10 +82,17 @@ int processed_entities() {
 // Phase "9> POST_ECRITURE": the last output part is closed, then the summary.
 int write_run_summary(RunState &r) {
     if (next_output_part(0) != 0) return -2;
+    // A file of no entity is refused by readers: none is left, and the log says why.
+    const bool empty = r.writer->entity_count == 0;
+    if (empty) {
+        remove_output_file(r);
+        st_fprintf(error_log(), "\n> aucune entite ecrite : pas de fichier de sortie %s\n", r.output_name);
+        if (r.writer->part == 1) run_warning(WARNING_EMPTY_OUTPUT, "nothing was translated: no IGES file was written");
+    }
     const Settings *s = r.settings;
     st_fprintf(error_log(), "\n\n> Processed entities    : %d\n", processed_entities());
     if (!(s->PAR_410 == 1 || s->PAR_404 == 1 || s->DIV_2D == 1)) {
-        st_fprintf(error_log(), "\n> Output file     : %s \n", r.output_name);
+        if (!empty) st_fprintf(error_log(), "\n> Output file     : %s \n", r.output_name);
         write_output_inventory();
     }
     return 0;

@@ -70,6 +70,11 @@ int rename_first_part(RunState &r) {
     return 0;
 }
 
+void remove_output_file(RunState &r) {
+    close_file(r.output);
+    std::remove(r.output_name);
+}
+
 void close_run_files(RunState &r) {
     close_file(r.input);
     close_file(r.output);

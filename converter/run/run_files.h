@@ -8,5 +8,7 @@ int open_run_files(RunState &run);
 // When the settings ask for split output, the first part is named "%s-1.igs" of the output
 // name less its last 4 characters. Returns 0, or -2 when the renamed file cannot be opened.
 int rename_first_part(RunState &run);
+// Closes the current output file and deletes it.
+void remove_output_file(RunState &run);
 // Closes every open file of the run and deletes "fpar" and "fdir".
 void close_run_files(RunState &run);

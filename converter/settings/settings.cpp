@@ -1,6 +1,7 @@
 // The settings record: creation, built-in defaults, release, the current-record pointer, and
 // loading or saving a settings file by name.
 #include "settings/settings.h"
+#include "settings/settings_keys.h"
 
 #include <cstring>
 
@@ -47,6 +48,7 @@ void release_arrays(Settings *s) {
     pool_free(s->char_map);
     pool_free(s->FICHIER_CODE_DAT);
     pool_free(s->FICHIER_CODEBIN);
+    pool_free(s->POLICE_TRAITS);
 }
 
 }  // namespace
@@ -63,46 +65,10 @@ Settings *settings_create() {
 void settings_defaults(Settings *s) {
     if (!s) return;
     release_arrays(s);
-    // Every field not named below defaults to 0, every list to empty, every text to null/empty.
+    // Every key takes its default from the settings table; lists are empty, texts absent.
     std::memset(static_cast<void *>(s), 0, sizeof(Settings));
 
-    s->CONVERT_PLAN_TO_BSPLINE = 1;  // also PLANCATIA_TO_UNIFORM
-    s->OLDENTITY2D = 1;
-
-    s->WEIGHT = 1.0;
-    s->RAPPORT_HL_TEXT = 0.7333429;
-    s->CLIPPING = 1;
-
-    s->DISCRETISATION = 50;
-    s->SEUIL_COLINEARITE = 0.00001;
-    s->SEUIL_DECLENCH_COLINEA = 200;
-    s->NB_MAX_TRAIT_COLINEA = 200;
-    s->TOLERANCE_3D = 0.0000001;
-    s->TEXT_REDUCTION = 1.0;
-    s->MAX_RESTRICTION = 10000;
-    s->TAILLE_SYMBOL = 1.0;
-    s->BASE_DISCRETISATION = 10;
-    s->AJOUT_NORMALE = 0.0;
-
-    s->NB_FICHIERS_RES = 1;
-    s->TAILLE_MAX = 200000000L;
-
-    s->NB_DECIMALE = 10;
-
-    s->DEGRE_U = 5;
-    s->DEGRE_V = 5;
-    s->ORD_MAX = 2;
-    s->TOL_INT = 0.1;
-    s->TOL_FRONT_SURF = 0.05;
-    s->TOL_FRONT_COURB = 0.05;
-    s->DEGRE_MAX = 10;
-    s->NB_PATCH_MIN = 1;
-    s->TOL_COLINEA = 0.0;
-    s->NB_PTS_MIN_SUR = 40;
-    s->NB_PTS_MAX_DISCRET = 60;
-
-    s->VERSION = 3;
-    s->TOLERANCE_ARCS = 0.0001;
+    setting_key_defaults(s);
 
     // Field by field, so the padding stays as the fill left it and records compare bytewise.
     for (int i = 0; i < SETTINGS_HATCH_ENTRIES; ++i) {
@@ -150,7 +116,10 @@ int settings_configure_run(Settings *s, const char *name) {
     // A run converts parametric curves and surfaces unless the file says otherwise.
     s->PARAMC_TO_BSPLINE = 1;
     s->PARAMS_TO_BSPLINE = 1;
-    return settings_load_file(s, name, 1);
+    int result = settings_load_file(s, name, 1);
+    // Readers of geometry alone use no views: each view is written where the sheet shows it.
+    if (result == 0 && s->GEOMETRIE && s->VUE == 0) s->VUE = 1;
+    return result;
 }
 
 int settings_save_file(const Settings *s, const char *name) {

@@ -194,6 +194,10 @@ struct Settings {
     int entity_number_filter_count;
     int *entity_number_filter;
 
+    // [PROFIL RECEPTEUR]: output for receivers that show only geometry
+    int GEOMETRIE;             // 1: views on the sheet, annotations also as plain geometry
+    char *POLICE_TRAITS;       // stroke font file of texts drawn as strokes (null: the system's)
+
     // [SAT CONF]
     int VERSION;               // default 3
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "settings/settings.h"
+#include "settings/settings_keys.h"
 #include "support/files.h"
 #include "support/format.h"
 #include "support/pool.h"
@@ -90,108 +91,6 @@ int next_significant_line(std::FILE *file, char *line, bool report) {
     }
 }
 
-// ---- keys of the sections ----
-
-enum KeyType {
-    KEY_INT,           // int, leading integer of the value
-    KEY_LONG,          // long
-    KEY_REAL,          // double
-    KEY_REAL_AS_INT,   // double holding the leading integer of the value
-    KEY_TEXT,          // char *, an owned copy of the value
-    KEY_UNITS,         // the UNITS text
-    KEY_MAX_COULEUR    // the DXF colour count, followed by the colour lines
-};
-
-struct KeyDef {
-    const char *key;
-    KeyType type;
-    std::size_t offset;
-};
-
-#define K_INT(name) {#name, KEY_INT, offsetof(Settings, name)}
-#define K_REAL(name) {#name, KEY_REAL, offsetof(Settings, name)}
-
-const KeyDef CATIA_CONF_KEYS[] = {
-    K_INT(CHOIX_MODEL), K_INT(CHOIX_AXIS), K_INT(FILTRE_LAYER), K_INT(LAYER_COURANT),
-    K_INT(READ_ANALYTIQUE_SURF), K_INT(CONVERT_PLAN_TO_BSPLINE),
-};
-const KeyDef STILO_CONF_KEYS[] = {K_INT(TOPCAD_CAMAND)};
-const KeyDef SW_CONF_KEYS[] = {K_INT(BATCH), K_INT(HATCHFIRST)};
-const KeyDef ECRITURE_DXF_KEYS[] = {
-    K_INT(MAINTIEN), K_INT(COULEUR), {"MAX_COULEUR", KEY_MAX_COULEUR, offsetof(Settings, MAX_COULEUR)},
-};
-const KeyDef DOMAINE_KEYS[] = {
-    K_INT(DRAW), K_INT(FACES), K_INT(SURFACES), K_INT(FILAIRE), K_INT(SOLID),
-    K_INT(COURBE_LIM_3D), K_INT(COTATION), K_INT(ANNOTATION), K_INT(ORDINATE), K_INT(OLDENTITY2D),
-};
-const KeyDef ATTRIBUT_KEYS[] = {
-    K_INT(SUBORDINATION), K_INT(FILS_DE_102), K_INT(FILS_DE_402), K_REAL(WEIGHT),
-    K_INT(VISIBILITY), K_INT(HIERARCHY), K_INT(MATRICE), K_INT(VUE_PRO), K_INT(RUDAX),
-    K_INT(MOLDEN2), K_INT(PERVANE), K_INT(TALMO), K_INT(CATIA), K_INT(COUL_TXT_IND),
-    K_INT(COUL_TXT_PTC), K_INT(COUL_TXT_COT), K_REAL(RAPPORT_HL_TEXT), K_INT(CLIPPING),
-    K_INT(SUPER_SURFACE), K_INT(LINE_PROPERTY),
-};
-const KeyDef TRANSFORMATION_KEYS[] = {
-    K_INT(CLAMP_CURVE), K_INT(DISCRETISATION), K_REAL(SEUIL_COLINEARITE),
-    K_INT(SEUIL_DECLENCH_COLINEA), K_INT(NB_MAX_TRAIT_COLINEA), K_REAL(TOLERANCE_3D),
-    K_INT(COLOR_TYPE), K_INT(MAT_ANG), K_INT(MAT_DIAM), K_INT(MAT_LIN), K_INT(MAT_RAD),
-    K_INT(MAT_GSET), K_INT(DIM_TO_GSET), K_INT(DIAM_TO_NOTE), K_INT(RAD_TO_NOTE),
-    K_INT(LINE_TO_HATCH), K_INT(ORDINATE_TO_SYMB), K_INT(TEXT_SCALE), K_REAL(TEXT_REDUCTION),
-    K_INT(TEXT_CONCAT), K_INT(TEXT_EXPLODE), K_INT(TEXT_TELL), K_INT(ZOBRA_2D), K_INT(DECI_KELPO),
-    K_INT(OFFSET_TO_CURVE), K_INT(OFFSET_TO_SURFACE), K_INT(FIGURE_TO_GROUP),
-    K_INT(GROUP_TO_FIGURE), K_INT(INCH_TO_MM), K_INT(EXPLOSE_GROUP), K_INT(DIM_TO_BLOC),
-    K_INT(DIM_TO_NOTE), K_INT(PARAMC_TO_BSPLINE), K_INT(BSPLINEC_TO_BEZIER),
-    K_INT(PARAMS_TO_BSPLINE), K_INT(QUASIS_TO_BEZIER), K_INT(CURVE_TO_POLYLINE),
-    K_INT(NURBS_TO_POLYLINE), K_INT(ELLIPSE_TO_POLYLINE), K_INT(MAX_RESTRICTION),
-    K_INT(FRONTIERE_CATIA), K_INT(AJOUT_FRONTIERE_NAT), K_REAL(TAILLE_SYMBOL),
-    K_INT(MISSLERC_TO_BSPLINE), K_INT(POLYLINE_TO_UNIFORM), K_INT(TEXTE_MOLDEN), K_INT(SURF_TO_FIL),
-    K_INT(BASE_DISCRETISATION), {"AJOUT_NORMALE", KEY_REAL_AS_INT, offsetof(Settings, AJOUT_NORMALE)},
-    K_INT(PLANCATIA_TO_UNIFORM),
-    // Names under which files saved by earlier versions hold these two fields.
-    {"QUASIC_TO_BSPLINE", KEY_INT, offsetof(Settings, BSPLINEC_TO_BEZIER)},
-    {"QUASIS_TO_BSPLINE", KEY_INT, offsetof(Settings, QUASIS_TO_BEZIER)},
-};
-const KeyDef SUPPRESSION_KEYS[] = {
-    K_INT(VUE), K_INT(POINT_IND), K_INT(POINT_DEP), K_INT(HACHURES), K_INT(RGB_COLOR),
-    K_INT(EUCLID_108), K_INT(SYMBOL), K_INT(CATIA_SKIN), K_INT(CATIA_VOLUME),
-};
-const KeyDef SCISSION_KEYS[] = {
-    K_INT(NB_FICHIERS_RES), {"TAILLE_MAX", KEY_LONG, offsetof(Settings, TAILLE_MAX)},
-    K_INT(PAR_410), K_INT(PAR_404), K_INT(DIV_2D), K_INT(PAR_SOLIDE),
-};
-const KeyDef TOLERANCE_KEYS[] = {K_INT(NB_DECIMALE)};
-const KeyDef SURF_OPTIMIZER_KEYS[] = {
-    K_INT(DEGRE_U), K_INT(DEGRE_V), K_INT(ORD_MAX), K_REAL(TOL_INT), K_REAL(TOL_FRONT_SURF),
-    K_REAL(TOL_FRONT_COURB), K_INT(DEGRE_MAX), K_INT(NB_PATCH_MIN), K_REAL(TOL_COLINEA),
-    K_INT(NB_PTS_MIN_SUR), K_INT(NB_PTS_MAX_DISCRET),
-};
-const KeyDef SAT_CONF_KEYS[] = {K_INT(VERSION)};
-const KeyDef IGES_CONF_KEYS[] = {K_INT(UNIT), {"UNITS", KEY_UNITS, offsetof(Settings, UNITS)}};
-const KeyDef MEDUSA_KEYS[] = {
-    {"FICHIER_CODE_DAT", KEY_TEXT, offsetof(Settings, FICHIER_CODE_DAT)},
-    {"FICHIER_CODEBIN", KEY_TEXT, offsetof(Settings, FICHIER_CODEBIN)},
-    K_INT(FLATTEN), K_REAL(TOLERANCE_ARCS),
-};
-const KeyDef MEDUSA_CLASS_KEYS[] = {
-    K_INT(DECORATIVE_TEXT), K_INT(PRIM), K_INT(SUPER_PRIM), K_INT(CLUMP), K_INT(SUPER_CLUMP),
-};
-const KeyDef PRO_KEYS[] = {
-    {"BLANC <-> NOIR", KEY_INT, offsetof(Settings, BLANC_NOIR)},
-    {"RAPPORT DETAILLE", KEY_INT, offsetof(Settings, RAPPORT_DETAILLE)},
-    {"AFFICHAGE", KEY_INT, offsetof(Settings, AFFICHAGE)},
-    {"BATCH_PRO", KEY_INT, offsetof(Settings, BATCH_PRO)},
-};
-const KeyDef LAYER_SOLID_KEYS[] = {
-    K_INT(ACTIVATE), K_INT(FIRST_LAYER_SOLID), K_INT(LAYER_OTHER_ENTITIES),
-};
-
-#undef K_INT
-#undef K_REAL
-
-template <class T>
-T *field(Settings *s, std::size_t offset) {
-    return reinterpret_cast<T *>(reinterpret_cast<char *>(s) + offset);
-}
 
 // ---- the DXF colour list ----
 
@@ -271,29 +170,15 @@ void read_dxf_colours(Settings *s, std::FILE *file, int n) {
 
 // ---- section readers ----
 
-struct SectionDef;
-using SectionReader = void (*)(Settings *, std::FILE *, const SectionDef &);
-
-struct SectionDef {
-    const char *name;
-    const char *old_name;   // the name files saved by earlier versions use, or null
-    SectionReader read;
-    const KeyDef *keys;
-    int key_count;
-    // For the integer lists: offsets of the count and of the array.
-    std::size_t count_offset;
-    std::size_t array_offset;
-};
-
-void store_key(Settings *s, std::FILE *file, const KeyDef &k, const char *value) {
+void store_key(Settings *s, std::FILE *file, const KeyRow &k, const char *value) {
     switch (k.type) {
-    case KEY_INT: *field<int>(s, k.offset) = to_int(value); break;
-    case KEY_LONG: *field<long>(s, k.offset) = to_long(value); break;
-    case KEY_REAL: *field<double>(s, k.offset) = to_real(value); break;
-    case KEY_REAL_AS_INT: *field<double>(s, k.offset) = to_int(value); break;
+    case KEY_INT: *setting_field<int>(s, k.offset) = to_int(value); break;
+    case KEY_LONG: *setting_field<long>(s, k.offset) = to_long(value); break;
+    case KEY_REAL: *setting_field<double>(s, k.offset) = to_real(value); break;
+    case KEY_REAL_AS_INT: *setting_field<double>(s, k.offset) = to_int(value); break;
     case KEY_TEXT: {
         // An empty value is an absent text, as the writer saves an absent one.
-        char **text = field<char *>(s, k.offset);
+        char **text = setting_field<char *>(s, k.offset);
         pool_free(*text);
         *text = nullptr;
         std::size_t n = std::strlen(value);
@@ -310,30 +195,24 @@ void store_key(Settings *s, std::FILE *file, const KeyDef &k, const char *value)
     }
 }
 
-// Reads the key lines of a section; unknown keys are ignored and the last line of a key wins.
-// `after_line`, when given, runs after every key line.
-void read_keys_then(Settings *s, std::FILE *file, const SectionDef &sec, void (*after_line)(Settings *)) {
-    char key[SETTINGS_LINE_SIZE], value[SETTINGS_LINE_SIZE];
-    while (read_key_value(file, key, value)) {
-        for (int i = 0; i < sec.key_count; ++i) {
-            if (std::strcmp(key, sec.keys[i].key) == 0) {
-                store_key(s, file, sec.keys[i], value);
-                break;
-            }
-        }
-        if (after_line) after_line(s);
-    }
-}
-
-void read_keys(Settings *s, std::FILE *file, const SectionDef &sec) { read_keys_then(s, file, sec, nullptr); }
-
 // Arcs are never read finer than 0.00001.
 void bound_arc_tolerance(Settings *s) {
     if (s->TOLERANCE_ARCS < 0.00001) s->TOLERANCE_ARCS = 0.00001;
 }
 
-void read_medusa_keys(Settings *s, std::FILE *file, const SectionDef &sec) {
-    read_keys_then(s, file, sec, bound_arc_tolerance);
+// Reads the key lines of a section; unknown keys are ignored and the last line of a key wins.
+void read_keys(Settings *s, std::FILE *file, const SectionRow &sec) {
+    char key[SETTINGS_LINE_SIZE], value[SETTINGS_LINE_SIZE];
+    while (read_key_value(file, key, value)) {
+        for (int i = 0; i < SETTING_KEY_COUNT; ++i) {
+            const KeyRow &k = SETTING_KEYS[i];
+            if (k.section == sec.id && std::strcmp(key, k.key) == 0) {
+                store_key(s, file, k, value);
+                break;
+            }
+        }
+        if (sec.id == SEC_LECTURE_MEDUSA) bound_arc_tolerance(s);
+    }
 }
 
 // Collects the next list item: characters accepted by `keep`, at most `max` of them (the rest
@@ -353,9 +232,9 @@ bool is_medusa_char(int c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '%';
 }
 
-void read_int_list(Settings *s, std::FILE *file, const SectionDef &sec) {
-    int *count = field<int>(s, sec.count_offset);
-    int **array = field<int *>(s, sec.array_offset);
+void read_int_list(Settings *s, std::FILE *file, const SectionRow &sec) {
+    int *count = setting_field<int>(s, sec.count_offset);
+    int **array = setting_field<int *>(s, sec.array_offset);
     pool_free(*array);
     *array = nullptr;
     *count = 0;
@@ -372,7 +251,7 @@ void read_int_list(Settings *s, std::FILE *file, const SectionDef &sec) {
     *count = n;
 }
 
-void read_medusa_types(Settings *s, std::FILE *file, const SectionDef &) {
+void read_medusa_types(Settings *s, std::FILE *file, const SectionRow &) {
     pool_free(s->medusa_types);
     s->medusa_types = nullptr;
     s->medusa_type_count = 0;
@@ -385,7 +264,7 @@ void read_medusa_types(Settings *s, std::FILE *file, const SectionDef &) {
     s->medusa_type_count = n;
 }
 
-void read_char_map(Settings *s, std::FILE *file, const SectionDef &) {
+void read_char_map(Settings *s, std::FILE *file, const SectionRow &) {
     pool_free(s->char_map);
     s->char_map = nullptr;
     s->char_map_count = 0;
@@ -439,7 +318,7 @@ double table_real(const char *&p, bool last = false) {
     return to_real(f);
 }
 
-void read_hatch_table(Settings *s, std::FILE *file, const SectionDef &) {
+void read_hatch_table(Settings *s, std::FILE *file, const SectionRow &) {
     char key[SETTINGS_LINE_SIZE], value[SETTINGS_LINE_SIZE];
     while (read_key_value(file, key, value)) {
         const char *p = key;
@@ -453,7 +332,7 @@ void read_hatch_table(Settings *s, std::FILE *file, const SectionDef &) {
     }
 }
 
-void read_graphism_table(Settings *s, std::FILE *file, const SectionDef &) {
+void read_graphism_table(Settings *s, std::FILE *file, const SectionRow &) {
     char key[SETTINGS_LINE_SIZE], value[SETTINGS_LINE_SIZE];
     while (read_key_value(file, key, value)) {
         const char *p = key;
@@ -467,59 +346,38 @@ void read_graphism_table(Settings *s, std::FILE *file, const SectionDef &) {
     }
 }
 
-void read_colour_map(Settings *s, std::FILE *file, const SectionDef &) {
+void read_colour_map(Settings *s, std::FILE *file, const SectionRow &) {
     char key[SETTINGS_LINE_SIZE], value[SETTINGS_LINE_SIZE];
     if (!read_key_value(file, key, value)) return;
     const char *p = key;
     for (int i = 0; i < SETTINGS_FILE_COLOURS; ++i) s->colour_map[i] = table_int(p, i == SETTINGS_FILE_COLOURS - 1);
 }
 
-#define KEYS(table) table, static_cast<int>(sizeof(table) / sizeof(table[0])), 0, 0
-#define LIST(count, array) nullptr, 0, offsetof(Settings, count), offsetof(Settings, array)
+using SectionReader = void (*)(Settings *, std::FILE *, const SectionRow &);
 
-// The sections every caller reads, in reading order.
-const SectionDef COMMON_SECTIONS[] = {
-    {"[CATIA CONF]", nullptr, read_keys, KEYS(CATIA_CONF_KEYS)},
-    {"[STILO CONF]", nullptr, read_keys, KEYS(STILO_CONF_KEYS)},
-    {"[SW CONF]", nullptr, read_keys, KEYS(SW_CONF_KEYS)},
-    {"[ECRITURE DXF]", nullptr, read_keys, KEYS(ECRITURE_DXF_KEYS)},
-    {"[FILTRAGE DE DOMAINE]", nullptr, read_keys, KEYS(DOMAINE_KEYS)},
-    {"[MODIFICATION D'ATTRIBUT]", nullptr, read_keys, KEYS(ATTRIBUT_KEYS)},
-    {"[TRANSFORMATION ENTITES]", nullptr, read_keys, KEYS(TRANSFORMATION_KEYS)},
-    {"[SUPPRESSION ENTITES]", nullptr, read_keys, KEYS(SUPPRESSION_KEYS)},
-    {"[SCISSION FICHIER]", nullptr, read_keys, KEYS(SCISSION_KEYS)},
-    {"[TOLERANCE]", nullptr, read_keys, KEYS(TOLERANCE_KEYS)},
-    {"[TOLERANCE SURF OPTIMIZER]", nullptr, read_keys, KEYS(SURF_OPTIMIZER_KEYS)},
-    {"[FILTRAGE ENTITE]", nullptr, read_int_list, LIST(entity_filter_count, entity_filter)},
-    {"[FILTRAGE LAYER]", nullptr, read_int_list, LIST(layer_filter_count, layer_filter)},
-    {"[FILTRAGE NUMERO ENTITE]", nullptr, read_int_list,
-     LIST(entity_number_filter_count, entity_number_filter)},
-    {"[SAT CONF]", nullptr, read_keys, KEYS(SAT_CONF_KEYS)},
-    {"[IGES CONF]", nullptr, read_keys, KEYS(IGES_CONF_KEYS)},
-    {"[LECTURE MEDUSA]", nullptr, read_medusa_keys, KEYS(MEDUSA_KEYS)},
-    {"[FILTRAGE CLASSES MEDUSA]", nullptr, read_keys, KEYS(MEDUSA_CLASS_KEYS)},
-    {"[FILTRAGE TYPES MEDUSA]", nullptr, read_medusa_types, nullptr, 0, 0, 0},
-    {"[ECRITURE PRO]", nullptr, read_keys, KEYS(PRO_KEYS)},
-    {"[TRANSFORMATION CARACTERE]", nullptr, read_char_map, nullptr, 0, 0, 0},
+// The reader of each kind of section body, indexed by SectionBody.
+const SectionReader BODY_READERS[] = {
+    read_keys, read_int_list, read_medusa_types, read_char_map, read_hatch_table, read_graphism_table,
+    read_colour_map,
 };
 
-// The sections only a run reads, in reading order.
-const SectionDef RUN_SECTIONS[] = {
-    {"[LAYER PER SOLID]", nullptr, read_keys, KEYS(LAYER_SOLID_KEYS)},
-    {"[HACHURE CATIA]", nullptr, read_hatch_table, nullptr, 0, 0, 0},
-    {"[GRAPHISM TEXT CATIA]", nullptr, read_graphism_table, nullptr, 0, 0, 0},
-    {"[CORRES COULEUR CATIA]", "[CORRESP COULEUR CATIA]", read_colour_map, nullptr, 0, 0, 0},
-};
-
-#undef KEYS
-#undef LIST
-
-template <std::size_t N>
-void read_sections(Settings *s, std::FILE *file, const SectionDef (&sections)[N]) {
+// Reads the sections of one group in their reading order.
+void read_sections(Settings *s, std::FILE *file, SectionRead group) {
     if (!s || !file) return;
-    for (const SectionDef &sec : sections) {
+    const SectionRow *order[SEC_COUNT] = {};
+    int n = 0;
+    for (int i = 0; i < SETTING_SECTION_COUNT; ++i)
+        if (SETTING_SECTIONS[i].read == group) order[n++] = &SETTING_SECTIONS[i];
+    for (int i = 1; i < n; ++i)
+        for (int j = i; j > 0 && order[j]->read_rank < order[j - 1]->read_rank; --j) {
+            const SectionRow *t = order[j];
+            order[j] = order[j - 1];
+            order[j - 1] = t;
+        }
+    for (int i = 0; i < n; ++i) {
+        const SectionRow &sec = *order[i];
         if (find_section(file, sec.name) || (sec.old_name && find_section(file, sec.old_name)))
-            sec.read(s, file, sec);
+            BODY_READERS[sec.body](s, file, sec);
     }
 }
 
@@ -581,6 +439,6 @@ int count_list_items(std::FILE *file) {
     return count;
 }
 
-void settings_read(Settings *s, std::FILE *file) { read_sections(s, file, COMMON_SECTIONS); }
+void settings_read(Settings *s, std::FILE *file) { read_sections(s, file, READ_COMMON); }
 
-void settings_read_run_tables(Settings *s, std::FILE *file) { read_sections(s, file, RUN_SECTIONS); }
+void settings_read_run_tables(Settings *s, std::FILE *file) { read_sections(s, file, READ_RUN); }

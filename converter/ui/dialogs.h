@@ -29,7 +29,8 @@ enum {
     IDC_NEW_FILE = 1016,
     IDC_SAVE_CANCEL = 1017,
     IDC_EXPLODE_VIEWS = 1019,
-    IDC_PROGRESS_TITLE = 1029
+    IDC_PROGRESS_TITLE = 1029,
+    IDC_GEOMETRY_PROFILE = 1030
 };
 // The edit 1006 under its three roles.
 enum {

@@ -20,8 +20,10 @@ const UiControlResource settings_controls[] = {
     {IDC_NB_DECIMAL, UI_EDIT, "", 124, 176, 60, 24, 0},
     {-1, UI_GROUP_BOX, "Explode entities :", 224, 160, 200, 56, 0},
     {IDC_EXPLODE_VIEWS, UI_CHECK_BOX, "Views", 236, 176, 180, 24, 0},
-    {UI_ID_OK, UI_BUTTON, "OK", 236, 228, 90, 28, DEF},
-    {UI_ID_CANCEL, UI_BUTTON, "Cancel", 334, 228, 90, 28, 0},
+    {-1, UI_GROUP_BOX, "Receiver :", 12, 228, 412, 56, 0},
+    {IDC_GEOMETRY_PROFILE, UI_CHECK_BOX, "Shows geometry only (annotations also as lines)", 24, 244, 390, 24, 0},
+    {UI_ID_OK, UI_BUTTON, "OK", 236, 296, 90, 28, DEF},
+    {UI_ID_CANCEL, UI_BUTTON, "Cancel", 334, 296, 90, 28, 0},
 };
 
 const UiControlResource model_choice_controls[] = {
@@ -41,7 +43,7 @@ const UiControlResource save_settings_controls[] = {
 const UiControlResource progress_controls[] = {
     {IDC_PROGRESS_TITLE, UI_EDIT, "", 12, 10, 436, 24, RO},
     {-1, UI_BITMAP, "", 12, 42, 120, 60, 0},
-    {-1, UI_STATIC, "Inventaire :", 144, 42, 200, 20, 0},
+    {-1, UI_STATIC, "Inventory :", 144, 42, 200, 20, 0},
     {IDC_PROGRESS_INVENTORY, UI_PROGRESS_BAR, "", 144, 64, 240, 20, 0},
     {IDC_PROGRESS_INVENTORY_TEXT, UI_EDIT, "", 392, 62, 56, 24, RO},
     {-1, UI_STATIC, "Writing view", 144, 92, 200, 20, 0},
@@ -58,7 +60,7 @@ constexpr int count_of(const UiControlResource (&)[N]) {
 
 }  // namespace
 
-const UiDialogResource settings_dialog_resource = {DLG_SETTINGS, "Catia 2D to Iges Settings", 436, 268,
+const UiDialogResource settings_dialog_resource = {DLG_SETTINGS, "Catia 2D to Iges Settings", 436, 336,
                                                    settings_controls, count_of(settings_controls)};
 const UiDialogResource model_choice_dialog_resource = {DLG_MODEL_CHOICE, "Catia to Iges", 324, 290,
                                                        model_choice_controls, count_of(model_choice_controls)};

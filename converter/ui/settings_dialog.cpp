@@ -1,6 +1,12 @@
 // The settings dialog (104) with its save dialog (108), and the Configuration_32 export.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "catia/catia_model.h"
 #include "settings/settings.h"
@@ -8,6 +14,8 @@
 #include "support/pool.h"
 #include "ui/dialogs.h"
 #include "ui/ui_exports.h"
+#include "platform/modules.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -51,24 +59,117 @@ int radio_group_of(int id) {
     return -1;
 }
 
-// Dialog 108: the edit holds the file name; "New file..." picks another through the system's
-// save-file dialog. Ends with 1 for "Save", 0 otherwise.
+// The plain path of an existing file ("" when there is none).
+std::string real_path(const std::string &path) {
+    char *real = realpath(path.c_str(), nullptr);
+    std::string out = real ? real : "";
+    std::free(real);
+    return out;
+}
+
+// The folder this module was loaded from, with its final "/".
+std::string module_folder() {
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void *>(&real_path), &info) || !info.dli_fname) return std::string();
+    const std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// The settings shipped with the converter (beside the module, or in the installed share
+// folder) and files the user may not write are never saved over: their defaults must stay.
+bool shipped_settings(const std::string &name) {
+    const std::string real = real_path(name);
+    if (real.empty()) return false;
+    if (access(real.c_str(), W_OK) != 0) return true;
+    const std::string folder = module_folder();
+    const std::string candidates[] = {folder + "Config.vnt", folder + "../../share/planex/Config.vnt",
+                                      platform::shipped_file("", "Config.vnt")};
+    for (const std::string &c : candidates)
+        if (!c.empty() && real_path(c) == real) return true;
+    return false;
+}
+
+// The user's own copy of a settings file: same file name, in the user's configuration folder.
+std::string user_copy(const std::string &name) {
+    const size_t slash = name.rfind('/');
+    return platform::user_config_dir() + (slash == std::string::npos ? name : name.substr(slash + 1));
+}
+
+// Whether the file holds comments, which the settings writer does not carry over.
+bool has_comments(const std::string &name) {
+    std::FILE *f = std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    bool found = false, line_start = true;
+    int ch;
+    while (!found && (ch = std::fgetc(f)) != EOF) {
+        if (ch == '#' || (line_start && ch == ';')) found = true;
+        line_start = ch == '\n';
+    }
+    std::fclose(f);
+    return found;
+}
+
+// Takes a name for saving. The user's configuration folder is made when a copy goes there
+// first; any other folder must exist.
+bool take_save_name(UiHandle dialog, SettingsDialog &c, const std::string &name) {
+    if (name.empty() || name.size() > static_cast<std::size_t>(NAME_LIMIT)) return false;
+    const std::string own = platform::user_config_dir();
+    if (name.compare(0, own.size(), own) == 0 && !platform::make_parent_folders(name)) {
+        ui_message_box(dialog, ("The folder of " + name + " cannot be made.").c_str(), "Fatal...", UI_ICON_ERROR);
+        return false;
+    }
+    copy_name(c.name, name.c_str(), NAME_LIMIT);
+    return true;
+}
+
+// "Save": the shipped defaults are never written (a copy is proposed instead), and saving
+// over a file with comments loses them, so the user is offered the copy first. Returns
+// whether the dialog ends with the name taken.
+bool save_pressed(UiHandle dialog, SettingsDialog &c) {
+    const std::string text = ui_item_text(dialog, IDC_SETTINGS_NAME, NAME_LIMIT);
+    if (text.empty()) return false;
+    const std::string copy = user_copy(text);
+    if (shipped_settings(text)) {
+        const std::string why = text + " holds the default settings shipped with the converter and is not changed."
+                                       "\nPress Save again to save them in your own copy.";
+        ui_message_box(dialog, why.c_str(), "Save settings in...", UI_ICON_INFORMATION);
+        ui_set_item_text(dialog, IDC_SETTINGS_NAME, copy.c_str());
+        return false;
+    }
+    if (has_comments(text)) {
+        const bool copy_differs = real_path(copy) != real_path(text) || real_path(text).empty();
+        if (copy_differs) {
+            const std::string q = "Saving over " + text + " loses the comments it holds.\nSave a copy in " + copy +
+                                  " instead?";
+            const int a = ui_message_box(dialog, q.c_str(), "Save settings in...", UI_ICON_QUESTION, UI_BUTTONS_YES_NO);
+            return take_save_name(dialog, c, a == UI_ANSWER_YES ? copy : text);
+        }
+        const std::string q = "Saving over " + text + " loses the comments it holds.";
+        if (ui_message_box(dialog, q.c_str(), "Save settings in...", UI_ICON_WARNING, UI_BUTTONS_OK_CANCEL) !=
+            UI_ANSWER_OK)
+            return false;
+    }
+    return take_save_name(dialog, c, text);
+}
+
+// Dialog 108: the edit holds the file name (a copy in the user's folder when the name is
+// the shipped defaults); "New file..." picks another through the system's save-file
+// dialog. Ends with 1 for "Save", 0 otherwise.
 void save_dialog_proc(UiHandle dialog, UiEventKind event, int control, int notify, void *user) {
     SettingsDialog &c = *static_cast<SettingsDialog *>(user);
     if (event == UI_EVENT_INIT) {
-        ui_set_item_text(dialog, IDC_SETTINGS_NAME, c.name);
+        const std::string proposed = shipped_settings(c.name) ? user_copy(c.name) : std::string(c.name);
+        ui_set_item_text(dialog, IDC_SETTINGS_NAME, proposed.c_str());
         return;
     }
     if (notify != UI_NOTIFY_CLICKED) return;
     switch (control) {
-        case IDC_SAVE: {
-            std::string text = ui_item_text(dialog, IDC_SETTINGS_NAME, NAME_LIMIT);
-            copy_name(c.name, text.c_str(), NAME_LIMIT);
-            ui_dialog_end(dialog, 1);
+        case IDC_SAVE:
+            if (save_pressed(dialog, c)) ui_dialog_end(dialog, 1);
             break;
-        }
         case IDC_NEW_FILE: {
-            const UiFileDialog file = {"Nouveau fichier...", "Fichiers de configuration", "*.vnt", "vnt"};
+            const UiFileDialog file = {"New file...", "Settings files", "*.vnt", "vnt"};
             std::string path = c.name;
             // A longer path does not fit the name: the choice is refused rather than cut.
             if (ui_choose_file(dialog, true, file, path) && !path.empty() && path.size() <= NAME_LIMIT)
@@ -97,6 +198,7 @@ void take_controls(UiHandle dialog, Settings *s) {
     s->CHOIX_MODEL = ui_check(dialog, IDC_SELECTION_BOX) ? 1 : 0;
     s->VISIBILITY = ui_check(dialog, IDC_BLANKED_DELETE) ? -1 : ui_check(dialog, IDC_BLANKED_WRITE) ? 0 : 1;
     s->VUE = ui_check(dialog, IDC_EXPLODE_VIEWS) ? 1 : 0;
+    s->GEOMETRIE = ui_check(dialog, IDC_GEOMETRY_PROFILE) ? 1 : 0;
     s->NB_DECIMALE = decimals_of(ui_item_text(dialog, IDC_NB_DECIMAL));
 }
 
@@ -107,6 +209,7 @@ void settings_dialog_proc(UiHandle dialog, UiEventKind event, int control, int n
     Settings *s = c.settings;
     if (event == UI_EVENT_INIT) {
         ui_set_check(dialog, IDC_EXPLODE_VIEWS, s->VUE != 0);
+        ui_set_check(dialog, IDC_GEOMETRY_PROFILE, s->GEOMETRIE != 0);
         c.radio_on[0] = s->CHOIX_MODEL != 0 ? IDC_SELECTION_BOX : IDC_SELECT_ALL;
         c.radio_on[1] = s->VISIBILITY == -1 ? IDC_BLANKED_DELETE
                         : s->VISIBILITY == 0 ? IDC_BLANKED_WRITE

@@ -2,9 +2,11 @@
 // every operation over what was read stays inside its buffers and ends.
 #include <functional>
 
+#include "catia/catia_model.h"
 #include "catia/inventory.h"
 #include "catia_fixture.h"
 #include "settings/settings.h"
+#include "support/files.h"
 #include "support/pool.h"
 
 namespace {
@@ -121,15 +123,21 @@ cb::Bytes raw_file(const cb::ModelPlace &p, int empty_section) {
 
 const Corrupt cases[] = {
     {"empty file", nullptr, [](cb::Bytes &b, const cb::ModelPlace &) { b.clear(); }, -2, 0, nullptr},
-    {"header cards only", nullptr, [](cb::Bytes &b, const cb::ModelPlace &) { b.resize(320); }, -2, 0, nullptr},
+    // A model whose header cards are read counts: reading it gives the read error.
+    {"header cards only", nullptr, [](cb::Bytes &b, const cb::ModelPlace &) { b.resize(320); }, 1,
+     CATIA_NO_SECTION2, nullptr},
     {"truncated in the body section", nullptr,
-     [](cb::Bytes &b, const cb::ModelPlace &p) { b.resize(p.section_at[1] + 8); }, -2, 0, nullptr},
+     [](cb::Bytes &b, const cb::ModelPlace &p) { b.resize(p.section_at[1] + 8); }, 1, CATIA_NO_SECTION2, nullptr},
+    {"truncated in the directory section", nullptr,
+     [](cb::Bytes &b, const cb::ModelPlace &p) { b.resize(p.section_at[2] + 8); }, 1, CATIA_NO_SECTION3, nullptr},
     {"final incomplete card", nullptr, [](cb::Bytes &b, const cb::ModelPlace &) { b.resize(b.size() + 40, 0xFF); },
      1, 0, nullptr},
     {"first section length negative", nullptr,
-     [](cb::Bytes &b, const cb::ModelPlace &p) { cb::poke32(b, p.section_at[0] - 80, 0xFFFFFF00u); }, -2, 0, nullptr},
+     [](cb::Bytes &b, const cb::ModelPlace &p) { cb::poke32(b, p.section_at[0] - 80, 0xFFFFFF00u); }, 1,
+     CATIA_NO_SECTION2, nullptr},
     {"third section beyond the end of the file", nullptr,
-     [](cb::Bytes &b, const cb::ModelPlace &p) { cb::poke32(b, p.section_at[2] - 80, 0x7FFFFFFFu); }, -2, 0, nullptr},
+     [](cb::Bytes &b, const cb::ModelPlace &p) { cb::poke32(b, p.section_at[2] - 80, 0x7FFFFFFFu); }, 1,
+     CATIA_NO_SECTION3, nullptr},
     {"body section empty", nullptr, [](cb::Bytes &b, const cb::ModelPlace &p) { b = raw_file(p, 1); }, 1,
      CATIA_NO_SECTION2, nullptr},
     {"directory section empty", nullptr, [](cb::Bytes &b, const cb::ModelPlace &p) { b = raw_file(p, 2); }, 1,
@@ -148,6 +156,14 @@ const Corrupt cases[] = {
          EXPECT_NE(elem_index(number(p, b.view), &index), 0);
          EXPECT_EQ(elem_index(number(p, b.second), &index), 0);
          EXPECT_EQ(catia_entry_count(), static_cast<int>(b.view));
+     }},
+    // its number, ring links and body would be read from the bytes after it
+    {"record shorter than its fields is passed over",
+     [](Base &b) { b.model.element(b.model.count() - 1).record_length_override = 3; }, nullptr, 1, 0,
+     [](const Base &b, const cb::ModelPlace &p) {
+         int index;
+         EXPECT_NE(elem_index(number(p, b.model.count() - 1), &index), 0);
+         EXPECT_EQ(catia_entry_count(), b.model.count() - 1);
      }},
     {"record cut that breaks a set ring",
      [](Base &b) { b.model.element(b.second).record_length_override = 1; }, nullptr, 1, CATIA_BROKEN_RING, nullptr},
@@ -283,6 +299,27 @@ TEST_F(CatiaTest, ReadAfterReleaseScansAgain) {
     _free_catia_model();
     EXPECT_EQ(_gimrea(&n, "gone.catia", nullptr, nullptr, nullptr, &err), -1);
     EXPECT_EQ(err, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A truncated file is a model that cannot be read, not a file without models: the reading
+// phase logs the read error.
+TEST_F(CatiaTest, TruncatedFileGivesItsReadError) {
+    Base b = base_model();
+    cb::File f;
+    f.add(b.model);
+    cb::Bytes bytes = f.bytes();
+    bytes.resize(f.place(0).section_at[2] + 8);
+    cb::write_bytes("cut.catia", bytes);
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    char name[CATIA_MODEL_NAME];
+    EXPECT_EQ(init_reading("cut.catia", 1, name), -5);
+    close_error_log();
+    const std::string log = test_env::read_file("errors.log");
+    EXPECT_NE(log.find("ERROR #8002 in gimrea"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -270,6 +270,15 @@ TEST_F(CatiaInventory, AxisSystems) {
     m.add_axis_system("*AXS1   ");
     m.add_axis_system("HIDDEN", 7);
     m.add_axis_system("A VERY LONG AXIS SYSTEM NAME OF MORE THAN 27");
+    // Names whose block holds no terminator: every character of the block is kept, and a NUL
+    // inside the block ends the text.
+    for (const std::string &name : {std::string("*AXS1   "), std::string("AB\0CDEFG", 8)}) {
+        cb::Element e;
+        e.type = 8;
+        e.blocks.push_back(cb::name_block(cb::to_ebcdic(name)));
+        e.blocks.push_back(cb::Block{4, cb::Data().zeros(96)});
+        m.add(e);
+    }
     cb::File f;
     f.add(m);
     cb::write_bytes("axes.catia", f.bytes());
@@ -282,16 +291,15 @@ TEST_F(CatiaInventory, AxisSystems) {
     int err = -99;
     _gim3asnum("axes.catia", &count, 1, &err);
     ASSERT_EQ(err, 0);
-    ASSERT_EQ(count, 2u);
+    ASSERT_EQ(count, 4u);
     char name[32];
-    int i = 0;
-    _gim3asnam(&i, 0, name, &err);
-    EXPECT_EQ(err, 0);
-    EXPECT_STREQ(name, "*AXS1   ");
-    i = 1;
-    _gim3asnam(&i, 0, name, &err);
-    EXPECT_STREQ(name, "A VERY LONG AXIS SYSTEM NA");  // 27 bytes, the last one the end
-    i = 2;
+    const char *expected[] = {"*AXS1   ", "A VERY LONG AXIS SYSTEM NAM", "*AXS1   ", "AB"};
+    for (int i = 0; i < 4; ++i) {
+        _gim3asnam(&i, 0, name, &err);
+        EXPECT_EQ(err, 0);
+        EXPECT_STREQ(name, expected[i]) << i;
+    }
+    int i = 4;
     _gim3asnam(&i, 0, name, &err);
     EXPECT_EQ(err, AXIS_INDEX_OUTSIDE);
     EXPECT_STREQ(name, "");
@@ -303,7 +311,9 @@ TEST_F(CatiaInventory, AxisSystems) {
     EXPECT_EQ(normalised, 1);
     EXPECT_EQ(axis_index_for_run(-4, &normalised), 0);
     EXPECT_EQ(normalised, -1);
-    EXPECT_EQ(axis_index_for_run(2, &normalised), AXIS_INDEX_OUTSIDE);
+    EXPECT_EQ(axis_index_for_run(2, &normalised), 0);
+    EXPECT_EQ(normalised, -1);  // "*AXS1   " without a terminator is the absolute system too
+    EXPECT_EQ(axis_index_for_run(4, &normalised), AXIS_INDEX_OUTSIDE);
 
     settings_set_current(nullptr);
     _gim3asfre();

@@ -193,7 +193,7 @@ TEST_F(CatiaModelTest, NameBlocksAndGeometry) {
     int length;
     ASSERT_EQ(elem_name(number(h), name, sizeof name, &length), 0);
     EXPECT_STREQ(name, "CURVE.1");
-    EXPECT_EQ(length, 8);  // the block's data, NUL padding included
+    EXPECT_EQ(length, 7);  // the NUL padding ends the name
     char small[4];
     ASSERT_EQ(elem_name(number(h), small, sizeof small, &length), 0);
     EXPECT_STREQ(small, "CUR");
@@ -400,6 +400,14 @@ TEST_F(CatiaModelTest, SettingsElement) {
     EXPECT_EQ(present, 0);
     double t;
     EXPECT_EQ(pen_thickness(1, &t), CATIA_NO_BLOCK_ELEMENT);
+    // The failed lookup is remembered: asking again reads no settings body.
+    const int reads = catia_body_reads();
+    for (int weight = 1; weight <= 6; ++weight) EXPECT_EQ(pen_thickness(weight, &t), CATIA_NO_BLOCK_ELEMENT);
+    EXPECT_EQ(catia_body_reads(), reads);
+    // ... until the next model read.
+    ASSERT_EQ(read(absent), 0);
+    EXPECT_EQ(pen_thickness(1, &t), CATIA_NO_BLOCK_ELEMENT);
+    EXPECT_GT(catia_body_reads(), 0);
 }
 
 TEST_F(CatiaModelTest, LayerFilters) {

@@ -88,9 +88,9 @@ TEST(CurvesConversion, CirclesEllipseAndCurveReachTheIgesFile) {
     std::vector<const iges_checker::Entity *> splines = r.file.of_type(126);
     ASSERT_EQ(splines.size(), 1u);
     EXPECT_EQ(Params(splines[0]->parameters.begin() + 1, splines[0]->parameters.begin() + 7),
-              (Params{"2", "2", "0", "0", "1", "0"}));
+              (Params{"2", "2", "1", "0", "1", "0"}));
     expect_near(reals(splines[0], 7),
-                {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 5, 0, 0, 10, 10, 0, 0, 1}, "curve");
+                {0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 5, 0, 0, 10, 10, 0, 0, 1, 0, 0, 1}, "curve");
 
     // Every curve is an entity of the drawing's view.
     ASSERT_EQ(r.file.of_type(410).size(), 1u);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catia_builder/drafting_annotations.h"
 #include "catia_builder/drafting_texts.h"
 #include "e2e_support.h"
 #include "planex.h"
@@ -88,6 +89,79 @@ TEST(TextsConversion, TextAndOlderAnnotationBecomeNotes) {
     ASSERT_EQ(r.file.of_type(410).size(), 1u);
     const int view = r.file.of_type(410)[0]->pointer;
     for (const iges_checker::Entity *e : {notes[0], notes[1], dimension}) EXPECT_EQ(e->view, view);
+}
+
+// A linear dimension of the value 0.15 shown to 0.1.
+AnnotationParts tie_dimension() {
+    AnnotationParts p;
+    p.values = text_codes(1, 1, 2);
+    MeasureBlock measure;
+    measure.value = 0.15;
+    measure.step = 0.1;
+    p.measure = measure;
+    LineBlock line;
+    line.segments = 1;
+    p.line = line;
+    return p;
+}
+
+// A drawing of labels without geometry (with two leaders and with none), a note holding the
+// degree code and a dimension of a decimal tie.
+void write_labels_model(const std::string &path) {
+    Options o;
+    o.name = "ETIQUETTES";
+    Model m(o);
+    DraftingBuilder d(m);
+    ViewFrame sheet;
+    sheet.x2 = 420;
+    sheet.y2 = 297;
+    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+    AnnotationsBuilder a(m);
+    AnnotationParts label;
+    label.first = 11;
+    label.header = HeaderBlock{2, 0, 50, 60};
+    label.values = label_codes(1, 1, 0);
+    label.strings = {{2, 0, 1, "A1"}};
+    label.layout = TextLayoutBlock{{{1, {10}, 0, 0}}, {}, 0, 0, true};
+    label.leaders = std::vector<LabelLeader>{{1, 1, {{0, 0}, {40, 55}}}, {1, 1, {{100, 0}, {60, 55}}}};
+    a.note(1, label);
+    AnnotationParts bare = label;
+    bare.leaders = std::vector<LabelLeader>{};
+    a.note(1, bare);
+    AnnotationParts note;
+    note.values = text_codes(1, 1);
+    note.strings = {{2, 0, 3, "90\xD5"}};
+    note.layout = TextLayoutBlock{{{1, {10}, 0, 0}}, {}, 0, 0, true};
+    a.note(1, note);
+    a.dimension(1, 1, 0, tie_dimension());
+    File f;
+    f.add(m);
+    f.write(path);
+}
+
+TEST(TextsConversion, LabelsWithoutGeometryLoadAndTextsReadAsDrawn) {
+    test_env::TempDir dir;
+    write_labels_model("labels.model");
+    e2e::write_settings("visible.vnt");
+    ASSERT_EQ(e2e::convert("labels.model", "labels.igs", "visible.vnt"), 0);
+    const std::string out = dir.file("labels.igs");
+    iges_checker::Result r = iges_checker::check_file(out);
+    ASSERT_TRUE(r.ok()) << r.report();
+    e2e::expect_occt_accepts(out);
+    // No General Symbol without geometry: the label with leaders is a General Label, the
+    // other its note alone.
+    EXPECT_TRUE(r.file.of_type(228).empty());
+    const std::vector<const iges_checker::Entity *> labels = r.file.of_type(210);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->parameters.at(2), "2");
+    // The label's note, the bare label's note, the note and the dimension's.
+    const std::vector<const iges_checker::Entity *> notes = r.file.of_type(212);
+    ASSERT_EQ(notes.size(), 4u);
+    std::vector<std::string> strings;
+    for (const iges_checker::Entity *n : notes)
+        for (const Params &t : note_texts(n)) strings.push_back(t.at(6));
+    EXPECT_EQ(strings, (std::vector<std::string>{"2HA1", "2HA1", "3H90$", "3H0.2"}));
+    EXPECT_EQ(note_texts(notes[2]).at(0).at(3), "1002") << "the degree sign in its symbol font";
 }
 
 }  // namespace

@@ -221,7 +221,8 @@ TEST_F(CagdSurfaces, OffsetOfAPlaneIsAPlaneAtTheDistance) {
     for (double a : {0.0, 0.25, 0.5, 1.0})
         for (double b : {0.0, 0.6, 1.0}) {
             std::array<double, 3> p = surface_point(moved, u0 + a * (u1 - u0), v0 + b * (v1 - v0));
-            EXPECT_NEAR(p[2], 0.5, 1e-6);  // moved by minus the record's distance along +z
+            // On the side of the 140 the record gives without the option: +z by the distance.
+            EXPECT_NEAR(p[2], 1.5, 1e-6);
             EXPECT_NEAR(p[0], 4.0 * a, 1e-6);
             EXPECT_NEAR(p[1], 2.0 * b, 1e-6);
         }

@@ -614,33 +614,49 @@ TEST_F(AnnotationConvertTest, ReplicaExpandsIntoItsParentsElementsMoved) {
     EXPECT_TRUE(pool_is_whole());
 }
 
-TEST_F(AnnotationConvertTest, ReplicaWithAPlanarTransformationIsNotExpanded) {
+// A ditto's 2D placement (a quarter turn to (5, 2), its second axis left out) moves the
+// parent's elements too; put back, they stand where they stood for the next replica.
+TEST_F(AnnotationConvertTest, ReplicaWithAPlanarTransformationIsExpandedAndPutBack) {
     TransformationSelect *t = new_transformation_select();
     t->kind = kind::cartesian_transformation_operator_2d;
     CartesianTransformationOperator2d *op = new_transformation_2d();
     op->axis1 = direction(0, 1, 0);
     op->local_origin = point(5, 2);
+    op->scale = 2.0;
     t->member = op;
     GeometricSetReplica *r = replica_of_two_lines(t);
-    EXPECT_EQ(replica_to_group(r), nullptr);
-    EXPECT_XYZ(*static_cast<Line *>(r->parent->elements[0]->member)->start_point, 1, 0, 0, 0);
+    Group *g = replica_to_group(r);
+    ASSERT_NE(g, nullptr);
+    Line *l = static_cast<Line *>(r->parent->elements[0]->member);
+    EXPECT_XYZ(*l->start_point, 5, 4, 0, 1e-12);
+    expect_points(static_cast<Polyline *>(g->elements[1]->member), {{3, 2}, {1, 2}});
+    put_back_replica_group(g, r);
+    EXPECT_XYZ(*l->start_point, 1, 0, 0, 1e-12);
+    EXPECT_XYZ(*l->end_point, 2, 0, 0, 1e-12);
+    EXPECT_NEAR(l->direction->magnitude, 1.0, 1e-12);
+    expect_points(static_cast<Polyline *>(g->elements[1]->member), {{0, 1}, {0, 2}});
+    free_replica_group(g);
     release_geometric_set_replica(r);
     EXPECT_TRUE(pool_is_whole());
 }
 
-TEST_F(AnnotationConvertTest, OffsetCurveMovesItsBasisAlongTheRefDirection) {
+// OFFSET_TO_CURVE: a line moved to its side N x T by the distance (whatever the length of
+// the ref direction), nothing without a usable ref direction.
+TEST_F(AnnotationConvertTest, OffsetCurveIsOffsetInItsPlane) {
     struct Case {
         const char *what;
         double distance;
         bool with_ref;
         Xyz ref;
+        bool offset;
         Xyz shift;
     };
     const Case cases[] = {
-        {"distance 2 along a ref of length 3", 2.0, true, {0, 3, 0}, {0, 2, 0}},
-        {"negative distance along a slanted ref", -5.0, true, {3, 0, 4}, {-3, 0, -4}},
-        {"ref of length 0: no move", 2.0, true, {0, 0, 0}, {0, 0, 0}},
-        {"no ref: no move", 2.0, false, {}, {0, 0, 0}},
+        {"distance 2 about +z, a ref of length 3", 2.0, true, {0, 0, 3}, true, {0, 2, 0}},
+        {"negative distance", -5.0, true, {0, 0, 1}, true, {0, -5, 0}},
+        {"about -z: the other side", 2.0, true, {0, 0, -1}, true, {0, -2, 0}},
+        {"ref of length 0: refused", 2.0, true, {0, 0, 0}, false, {0, 0, 0}},
+        {"no ref: refused", 2.0, false, {}, false, {0, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -649,12 +665,12 @@ TEST_F(AnnotationConvertTest, OffsetCurveMovesItsBasisAlongTheRefDirection) {
         offset->distance = c.distance;
         if (c.with_ref) offset->ref_direction = direction(c.ref.x, c.ref.y, c.ref.z);
         const Xyz &s = c.shift;
-        EXPECT_EQ(offset_curve_to_moved_basis(offset), offset->basis_curve);
+        Polyline *made = nullptr;
+        EXPECT_EQ(offset_curve_to_curve(offset, &made), c.offset ? offset->basis_curve : nullptr);
+        EXPECT_EQ(made, nullptr);
         Line *l = static_cast<Line *>(offset->basis_curve->member);
         EXPECT_XYZ(*l->start_point, 1 + s.x, 1 + s.y, s.z, 1e-12);
         EXPECT_XYZ(*l->end_point, 4 + s.x, 1 + s.y, s.z, 1e-12);
-        EXPECT_NEAR(l->direction->orientation->ratios[0], 1.0, 1e-12);
-        EXPECT_NEAR(l->direction->magnitude, 3.0, 1e-12);
         release_offset_curve_3d(offset);
     }
     EXPECT_TRUE(pool_is_whole());

@@ -1,9 +1,11 @@
 // Curve conversions for output: the rational form, piecewise Bezier splitting, power basis
 // segments and the polyline samplers.
 #include "convert_fixture.h"
+#include "geometry/convert_groups.h"
 
 #include "geometry/reverse.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace convert_test {
@@ -321,6 +323,92 @@ TEST_F(ConvertTest, AdaptiveSamplingStopsAtItsBounds) {
     settings_->TOLERANCE_3D = 0.5;
     ASSERT_EQ(adaptive_polyline(arc, 0, 1, p, 0.0), 1);
     EXPECT_EQ(p->point_count, 10);
+}
+
+// What a midpoint test between equal steps cannot see: a spike inside knot spans narrower
+// than a step, an excursion behind the start of a chord, and a curve that stays in one place.
+TEST_F(ConvertTest, AdaptiveSamplingFollowsTheShape) {
+    Polyline *p = new_polyline();
+    EntityRef *spike = bspline_with_knots(1, {{0, 0}, {1, 0}, {1.01, 5}, {1.02, 0}, {2, 0}}, {0, 1, 1.01, 1.02, 2},
+                                          {2, 1, 1, 1, 2});
+    ASSERT_EQ(adaptive_polyline(spike, 0, 2, p, 1e-5), 1);
+    double top = 0.0;
+    for (int i = 0; i < p->point_count; ++i) top = std::max(top, p->points[i]->coordinates[1]);
+    EXPECT_NEAR(top, 5.0, 0.05) << "the spike between two steps";
+
+    settings_->BASE_DISCRETISATION = 2;
+    EntityRef *back = bspline_with_knots(2, {{0, 0}, {-10, 0}, {1, 0}}, {0, 1}, {3, 3});
+    ASSERT_EQ(adaptive_polyline(back, 0, 1, p, 1e-5), 1);
+    double least = 0.0;
+    for (int i = 0; i < p->point_count; ++i) least = std::min(least, p->points[i]->coordinates[0]);
+    EXPECT_LT(least, -4.5) << "the excursion behind the chord's start";
+
+    settings_->BASE_DISCRETISATION = 10;
+    EntityRef *still = bspline_with_knots(3, {{3, 3}, {3, 3}, {3, 3}, {3, 3}}, {0, 1}, {4, 4});
+    ASSERT_EQ(adaptive_polyline(still, 0, 1, p, 1e-5), 1);
+    ASSERT_EQ(p->point_count, 1);
+    EXPECT_XYZ(*p->points[0], 3, 3, 0, 1e-12);
+}
+
+// OFFSET_TO_CURVE, offset about +z by 1 (to the left of the way a curve runs): a polyline's
+// corner mitred, a trimmed circle's radius and point limits, a rational arc sampled and
+// offset, and a circle that would turn inside out refused.
+TEST_F(ConvertTest, OffsetCurvesInTheirPlane) {
+    auto offset_of = [](EntityRef *basis, double distance) {
+        OffsetCurve3d *o = new_offset_curve_3d();
+        o->basis_curve = basis;
+        o->distance = distance;
+        o->ref_direction = direction(0, 0, 1);
+        return o;
+    };
+    Polyline *made = nullptr;
+    OffsetCurve3d *corner = offset_of(polyline({{0, 0}, {10, 0}, {10, 10}}), 1);
+    ASSERT_EQ(offset_curve_to_curve(corner, &made), corner->basis_curve);
+    const Polyline *bent = static_cast<Polyline *>(corner->basis_curve->member);
+    ASSERT_EQ(bent->point_count, 3);
+    EXPECT_XYZ(*bent->points[0], 0, 1, 0, 1e-12);
+    EXPECT_XYZ(*bent->points[1], 9, 1, 0, 1e-12);
+    EXPECT_XYZ(*bent->points[2], 9, 10, 0, 1e-12);
+
+    auto circle_of = [](double radius) {
+        Axis2Placement3d *at = new_axis2_placement_3d();
+        at->location = point(0, 0);
+        at->axis = direction(0, 0, 1);
+        at->ref_direction = direction(1, 0, 0);
+        Circle *c = new_circle();
+        c->position = ref(kind::axis2_placement_3d, at);
+        c->radius = radius;
+        return c;
+    };
+    Circle *five = circle_of(5);
+    TrimmedCurve *arc = new_trimmed_curve();
+    arc->basis_curve = ref(kind::circle, five);
+    arc->trim_1[0].kind = arc->trim_2[0].kind = kind::cartesian_point;
+    arc->trim_1[0].point = point(5, 0);
+    arc->trim_2[0].point = point(0, 5);
+    OffsetCurve3d *trimmed = offset_of(ref(kind::trimmed_curve, arc), 1);
+    ASSERT_EQ(offset_curve_to_curve(trimmed, &made), trimmed->basis_curve);
+    EXPECT_DOUBLE_EQ(five->radius, 4.0);
+    EXPECT_XYZ(*arc->trim_1[0].point, 4, 0, 0, 1e-12);
+    EXPECT_XYZ(*arc->trim_2[0].point, 0, 4, 0, 1e-12);
+
+    OffsetCurve3d *sampled = offset_of(quarter_circle(), 0.25);
+    EntityRef *curve = offset_curve_to_curve(sampled, &made);
+    ASSERT_NE(curve, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(curve->kind, kind::polyline);
+    ASSERT_GT(made->point_count, 2);
+    for (int i = 0; i < made->point_count; ++i) {
+        const double *c = made->points[i]->coordinates;
+        EXPECT_NEAR(std::hypot(c[0], c[1]), 0.75, 1e-3) << i;
+    }
+    free_offset_curve(curve, made);
+
+    Circle *small = circle_of(0.5);
+    OffsetCurve3d *through = offset_of(ref(kind::circle, small), 1);
+    EXPECT_EQ(offset_curve_to_curve(through, &made), nullptr);
+    EXPECT_DOUBLE_EQ(small->radius, 0.5);
+    for (OffsetCurve3d *o : {corner, trimmed, sampled, through}) release_offset_curve_3d(o);
 }
 
 TEST_F(ConvertTest, NurbsPolylinesOnePerSpanBetweenBreaks) {

@@ -66,6 +66,25 @@ TEST(ToolkitAngles, RoundToStep) {
     for (const AngleCase &c : cases) EXPECT_NEAR(round_to_step(c.a, c.b), c.expected, 1e-12) << c.what;
 }
 
+TEST(ToolkitAngles, RoundToStepDecimalTiesAndZero) {
+    // Decimal halves that are not halves in binary still round up, away from zero.
+    const AngleCase ties[] = {
+        {"0.15", 0.15, 0.1, 0.2},   {"0.25", 0.25, 0.1, 0.3},   {"0.35", 0.35, 0.1, 0.4},
+        {"0.45", 0.45, 0.1, 0.5},   {"1.05", 1.05, 0.1, 1.1},   {"2.25", 2.25, 0.1, 2.3},
+        {"-0.15", -0.15, 0.1, -0.2}, {"0.125 to 0.01", 0.125, 0.01, 0.13},
+        {"just below a tie", 0.1499, 0.1, 0.1}, {"just above a tie", 0.1501, 0.1, 0.2},
+    };
+    for (const AngleCase &c : ties) EXPECT_NEAR(round_to_step(c.a, c.b), c.expected, 1e-12) << c.what;
+    // A zero result is a plain zero, whatever the sign of the value.
+    const AngleCase zeros[] = {{"zero", 0.0, 0.1, 0}, {"negative zero", -0.0, 1, 0}, {"small negative", -0.04, 0.1, 0},
+                               {"step zero, negative", -3, 0, 0}};
+    for (const AngleCase &c : zeros) {
+        const double r = round_to_step(c.a, c.b);
+        EXPECT_EQ(r, 0.0) << c.what;
+        EXPECT_FALSE(std::signbit(r)) << c.what;
+    }
+}
+
 TEST(ToolkitAngles, FactorialAndBinomial) {
     EXPECT_EQ(factorial(0), 1.0);
     EXPECT_EQ(factorial(5), 120.0);

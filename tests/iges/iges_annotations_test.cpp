@@ -11,6 +11,7 @@
 #include "iges/iges_annotations.h"
 #include "iges/iges_drawing.h"
 #include "iges_fixture.h"
+#include "support/element_report.h"
 #include "support/index_stack.h"
 
 #if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
@@ -116,7 +117,7 @@ iges_checker::Result written(IgesRun &run) {
     return expect_valid_iges(run.output_name());
 }
 
-// A file with parts left out on purpose (pointers of 0, a symbol without geometry): the
+// A file with parts left out on purpose (pointers of 0): the
 // structure checker passes it and Open CASCADE reads every entity, complaining only of
 // what `allowed` names.
 iges_checker::Result written_with_gaps(IgesRun &run, const std::vector<std::string> &allowed) {
@@ -301,8 +302,8 @@ TEST(WriteAnnotationCurves, CopiousDataAndHatchLines) {
     run.settings().LINE_TO_HATCH = 1;
     int hatched = put(kind::annotation_curve_occurrence, curve_of({0, 10, 0, 10}, {0, 0, 2, 2}, 33));
     run.settings().HACHURES = 1;
-    EXPECT_EQ(put(kind::annotation_curve_occurrence, curve_of({0, 10}, {0, 0}, 35)), -1);
-    EXPECT_NE(put(kind::annotation_curve_occurrence, curve_of({0, 10}, {0, 0}, 11)), -1) << "only hatch forms";
+    EXPECT_EQ(put(kind::annotation_curve_occurrence, curve_of({0, 10}, {0, 0}, 35)), 0);
+    EXPECT_GT(put(kind::annotation_curve_occurrence, curve_of({0, 10}, {0, 0}, 11)), 0) << "only hatch forms";
     iges_checker::Result r = written(run);
     const Entity *p = r.file.at(plain), *v = r.file.at(reversed), *h = r.file.at(hatched);
     ASSERT_TRUE(p && v && h);
@@ -390,13 +391,14 @@ TEST(WriteDimensions, PartsAndPointers) {
     }
     EXPECT_EQ(tail(r.file.at(diameter_p), 4), (Params{"7.0", "8.0"}));
     EXPECT_EQ(tail(r.file.at(radius_p), 3), (Params{"0.0", "0.0"}));
-    // Angular: the arc's centre (left at the origin) and radius, its leader, no second leader.
+    // Angular: the arc's centre (left at the origin) and radius, its leader, no second leader
+    // (the null pointer, not a real).
     const Entity *a = r.file.at(angular_p);
     Params at = tail(a, 4);
     ASSERT_EQ(at.size(), 5u);
-    EXPECT_EQ((Params{at[0], at[1], at[2], at[4]}), (Params{"0.0", "0.0", "4.0", "0.0"}));
+    EXPECT_EQ((Params{at[0], at[1], at[2], at[4]}), (Params{"0.0", "0.0", "4.0", "0"}));
     EXPECT_EQ(r.file.at(std::stoi(at[3]))->type, 214);
-    EXPECT_EQ(tail(r.file.at(angular_bare_p), 1), (Params{"0", "0", "0", "0.0", "0.0", "0.0", "0.0", "0.0"}));
+    EXPECT_EQ(tail(r.file.at(angular_bare_p), 1), (Params{"0", "0", "0", "0.0", "0.0", "0.0", "0", "0"}));
     const Entity *l = r.file.at(label_p);
     ASSERT_EQ(l->parameters.size(), 5u);
     EXPECT_EQ(l->parameters[2], "2");
@@ -445,18 +447,18 @@ TEST(WriteDimensions, Replacements) {
     run.settings().RAD_TO_NOTE = 1;
     DraughtingCallout *radius = callout_of({note_content(note_of({{"R", 2.0, 3.0, 12, 0.0, 0.0}})), lead()});
     int symbol = put(kind::radius_dimension, radius);
-    iges_checker::Result r = written_with_gaps(run, {"Number of Geometries: Not Positive"});
+    iges_checker::Result r = written(run);
     const Entity *l = r.file.at(label), *s = r.file.at(symbol);
     ASSERT_TRUE(l && s);
     EXPECT_EQ(l->type, 210);
     EXPECT_EQ(l->parameters.size(), 5u) << "note, two leaders";
-    EXPECT_EQ(s->type, 228);
-    // Note, no geometry, one leader.
-    ASSERT_EQ(s->parameters.size(), 5u);
+    // The radius's symbol has no geometry: written as a label of its note and one leader.
+    EXPECT_EQ(s->type, 210);
+    ASSERT_EQ(s->parameters.size(), 4u);
     EXPECT_EQ(r.file.at(std::stoi(s->parameters[1]))->type, 212);
-    EXPECT_EQ(s->parameters[2], "0");
-    EXPECT_EQ(s->parameters[3], "1");
-    EXPECT_EQ(r.file.at(std::stoi(s->parameters[4]))->type, 214);
+    EXPECT_EQ(s->parameters[2], "1");
+    EXPECT_EQ(r.file.at(std::stoi(s->parameters[3]))->type, 214);
+    EXPECT_TRUE(r.file.of_type(228).empty());
     EXPECT_TRUE(r.file.of_type(222).empty());
     EXPECT_TRUE(r.file.of_type(206).empty());
 }
@@ -516,9 +518,7 @@ TEST(WriteGeneralSymbols, NoteGeometryAndLeaders) {
     g->leaders[0] = select_of(kind::terminator_symbol, leader_of(0.0, 0.0, {5.0}, {0.0}));
     g->leaders[1] = select_of(kind::terminator_symbol, leader_of(0.0, 0.0, {0.0}, {5.0}));
     int pointer = put(kind::general_symbol, g);
-    GeneralSymbol *empty = new_general_symbol();
-    int empty_p = put(kind::general_symbol, empty);
-    iges_checker::Result r = written_with_gaps(run, {"Number of Geometries: Not Positive"});
+    iges_checker::Result r = written(run);
     const Entity *e = r.file.at(pointer);
     ASSERT_NE(e, nullptr);
     ASSERT_EQ(e->parameters.size(), 7u);
@@ -528,23 +528,101 @@ TEST(WriteGeneralSymbols, NoteGeometryAndLeaders) {
     EXPECT_EQ(e->parameters[4], "2");
     EXPECT_EQ(r.file.at(std::stoi(e->parameters[5]))->type, 214);
     EXPECT_EQ(r.file.at(std::stoi(e->parameters[6]))->type, 214);
-    EXPECT_EQ(r.file.at(empty_p)->parameters, (Params{"228", "0", "0", "0"}));
 }
 
-TEST(WriteSectionedAreas, SuppressedHatchingLeavesMinusOneInTheParent) {
+// A General Symbol must hold geometry: without, a symbol with leaders is a General Label and
+// one without is its note alone, and Open CASCADE loads each without a complaint.
+TEST(WriteGeneralSymbols, WithoutGeometryALabelOrANote) {
+    IgesRun run;
+    run.start();
+    auto symbol = [](int leaders, bool with_note) {
+        GeneralSymbol *g = new_general_symbol();
+        g->header.view = 0;
+        g->header.form = 2;
+        g->header.entity_number = 40 + leaders;
+        if (with_note) g->note = note_of({{"LB", 2.0, 3.0, 12, 0.0, 0.0}});
+        g->leader_count = leaders;
+        g->leaders = leaders ? geometry_array<SelectEntity *>(leaders) : nullptr;
+        for (int i = 0; i < leaders; ++i)
+            g->leaders[i] = select_of(kind::terminator_symbol, leader_of(0.0, 0.0, {5.0}, {1.0 + i}));
+        return g;
+    };
+    const int labelled = put(kind::general_symbol, symbol(2, true));
+    const int noted = put(kind::general_symbol, symbol(0, true));
+    const int nothing = put(kind::general_symbol, symbol(0, false));
+    iges_checker::Result r = written(run);
+    EXPECT_TRUE(r.file.of_type(228).empty());
+    const Entity *label = r.file.at(labelled);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->type, 210);
+    EXPECT_EQ(label->form, 0);
+    ASSERT_EQ(label->parameters.size(), 5u);
+    EXPECT_EQ(r.file.at(std::stoi(label->parameters[1]))->type, 212);
+    EXPECT_EQ(label->parameters[2], "2");
+    EXPECT_EQ(r.file.at(std::stoi(label->parameters[3]))->type, 214);
+    EXPECT_EQ(r.file.at(std::stoi(label->parameters[4]))->type, 214);
+    const Entity *note = r.file.at(noted);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->type, 212);
+    EXPECT_EQ(nothing, 0);
+    EXPECT_EQ(r.file.of_type(212).size(), 2u);
+    EXPECT_EQ(run.writer().type_counts[210], 1);
+}
+
+// HACHURES: a suppressed hatching is named in the element records and takes neither a
+// pointer nor a place in the count of the list that holds it.
+TEST(WriteSectionedAreas, SuppressedHatchingTakesNoPlaceInItsParent) {
     IgesRun run;
     run.start();
     run.settings().HACHURES = 1;
+    element_report_reset();
     GeneralSymbol *g = new_general_symbol();
-    g->geometry_count = 1;
-    g->geometry = geometry_array<EntityRef *>(1);
+    g->geometry_count = 2;
+    g->geometry = geometry_array<EntityRef *>(2);
     g->geometry[0] = ref_of(kind::annotation_curve_occurrence, curve_of({0, 10}, {0, 0}, 35));
+    g->geometry[1] = ref_of(kind::annotation_curve_occurrence, curve_of({0, 10}, {0, 5}, 11));
     int pointer = put(kind::general_symbol, g);
-    RECEIVER_LEAKS_HERE;
-    iges_checker::Result r = written(run);
+    iges_checker::Result r = written_with_gaps(run, {"Null Reference", "cannot refer to an Entity"});
     const Entity *e = r.file.at(pointer);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->parameters, (Params{"228", "0", "1", "-1", "0"}));
+    ASSERT_EQ(e->parameters.size(), 5u);
+    EXPECT_EQ((Params{e->parameters[0], e->parameters[1], e->parameters[2], e->parameters[4]}),
+              (Params{"228", "0", "1", "0"}));
+    EXPECT_EQ(r.file.at(std::stoi(e->parameters[3]))->form, 11);
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->reason, REASON_FILTERED);
+}
+
+// A polyline of one point is the point; a leader of fewer than two points is not written,
+// its label takes no pointer to it, and the element records name it.
+TEST(WriteLeaders, OnePointCurvesAndLeaders) {
+    IgesRun run;
+    run.start();
+    element_report_reset();
+    int point = put(kind::annotation_curve_occurrence, curve_of({3}, {4}, 11));
+    TerminatorSymbol *stub = leader_of(1.0, 2.0, {}, {});
+    stub->header.entity_number = 77;
+    EXPECT_EQ(put(kind::terminator_symbol, stub), 0);
+    auto lead = [](double x) { return select_of(kind::terminator_symbol, leader_of(x, 0.0, {x + 5.0}, {0.0})); };
+    DraughtingCallout *label =
+        callout_of({note_content(note_of({{"A", 4.0, 3.5, 12, 0.0, 0.0}})),
+                    select_of(kind::terminator_symbol, leader_of(0.0, 0.0, {}, {})), lead(5)});
+    int label_p = put(kind::leader_directed_callout, label);
+    iges_checker::Result r = written(run);
+    const Entity *p = r.file.at(point);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->type, 116);
+    EXPECT_EQ(p->parameters, (Params{"116", "3.0", "4.0", "0.0", "0"}));
+    EXPECT_TRUE(r.file.of_type(106).empty());
+    const Entity *l = r.file.at(label_p);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->parameters.size(), 4u) << "the note, one leader";
+    EXPECT_EQ(l->parameters[2], "1");
+    EXPECT_EQ(r.file.at(std::stoi(l->parameters[3]))->type, 214);
+    EXPECT_EQ(r.file.of_type(214).size(), 1u);
+    ASSERT_EQ(element_record_count(), 2);
+    EXPECT_EQ(element_record_at(0)->number, 77);
+    EXPECT_EQ(element_record_at(0)->reason, REASON_BAD_DATA);
 }
 
 TEST(WriteDrawingReplicas, MatrixOrMoveInPlace) {

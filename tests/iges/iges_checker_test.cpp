@@ -6,6 +6,7 @@
 #include <string>
 
 #include "iges_fixture.h"
+#include "support/index_stack.h"
 
 namespace {
 
@@ -65,12 +66,48 @@ TEST(IgesChecker, FindsEveryKindOfDamage) {
         {"a transformation pointer to a line", [](std::string &b) { b[5 * 81 + 55] = '1'; },
          "is not a Transformation Matrix"},
         {"a missing Terminate record", [](std::string &b) { b.erase(9 * 81); }, "no Terminate record"},
+        {"a structure of 1", [](std::string &b) { b[3 * 81 + 23] = '1'; }, "structure 1 is not 0"},
+        {"a line with the annotation use flag", [](std::string &b) { b[3 * 81 + 69] = '1'; },
+         "entity use flag 1 of type 110 form 0 instead of 0"},
     };
     for (const Case &c : cases) {
         std::string bytes = good;
         c.damage(bytes);
         iges_checker::Result r = iges_checker::check_text(bytes);
         EXPECT_NE(r.report().find(c.complaint), std::string::npos) << c.what << ":\n" << r.report();
+    }
+}
+
+// A straight 126 from (0,0,0) to (1,1,z): planar, so PROP1 must be 1 and a unit normal
+// of a plane that holds both points must follow the parameter range.
+TEST(IgesChecker, HoldsPlanarRationalCurvesToTheirNormal) {
+    struct Case {
+        const char *what;
+        int prop1;
+        const char *z1;      // z of the second point
+        const char *normal;  // after the range
+        const char *complaint;  // null when the entity is sound
+    } cases[] = {
+        {"planar, PROP1 0", 0, "0.", "", "lies in a plane but PROP1 is 0"},
+        {"planar, no normal", 1, "0.", "", "planar 126 without its normal"},
+        {"normal of length 2", 1, "0.", ",0.,0.,2.", "is not a unit vector"},
+        {"normal along the line", 1, "0.", ",0.70710678118,0.70710678118,0.", "lies off the plane"},
+        {"planar with its normal", 1, "0.", ",0.,0.,1.", nullptr},
+    };
+    for (const Case &c : cases) {
+        IgesRun run;
+        run.start();
+        begin_entity(126, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "", -1);
+        start_parameters();
+        char text[256];
+        std::snprintf(text, sizeof text, "1,1,%d,0,1,0,0.,0.,1.,1.,1.,1.,0.,0.,0.,1.,1.,%s,0.,1.%s", c.prop1, c.z1,
+                      c.normal);
+        add_parameter(text);
+        end_entity();
+        (void)stack_pop();
+        iges_checker::Result r = iges_checker::check_text(run.finish());
+        if (c.complaint) EXPECT_NE(r.report().find(c.complaint), std::string::npos) << c.what << ":\n" << r.report();
+        else EXPECT_TRUE(r.ok()) << c.what << ":\n" << r.report();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
 #include "iges_fixture.h"
+#include "support/element_report.h"
 #include "support/index_stack.h"
 
 namespace {
@@ -157,23 +158,23 @@ TEST(WriteCurves, BSplineKinds) {
     for (int i = 0; i < 3; ++i) own->control_points[i] = pt(i, 0);
     Case cases[] = {
         {"quasi-uniform, degree 3, 6 points", kind::quasi_uniform_curve, implied(3, 6), NAN, NAN, 0,
-         {"5", "3", "0", "0", "1", "0"}, {"0.0", "0.0", "0.0", "0.0", "1.0", "2.0", "3.0", "3.0", "3.0", "3.0"},
+         {"5", "3", "1", "0", "1", "0"}, {"0.0", "0.0", "0.0", "0.0", "1.0", "2.0", "3.0", "3.0", "3.0", "3.0"},
          {"0.0", "3.0"}},
         {"piecewise Bezier, degree 3, 7 points", kind::piecewise_bezier_curve, implied(3, 7), NAN, NAN, 0,
-         {"6", "3", "0", "0", "1", "0"},
+         {"6", "3", "1", "0", "1", "0"},
          {"0.0", "0.0", "0.0", "0.0", "1.0", "1.0", "1.0", "2.0", "2.0", "2.0", "2.0"}, {"0.0", "2.0"}},
-        {"Bezier, degree 2", kind::bezier_curve, implied(2, 3), NAN, NAN, 0, {"2", "2", "0", "0", "1", "0"},
+        {"Bezier, degree 2", kind::bezier_curve, implied(2, 3), NAN, NAN, 0, {"2", "2", "1", "0", "1", "0"},
          {"0.0", "0.0", "0.0", "1.0", "1.0", "1.0"}, {"0.0", "1.0"}},
         {"Bezier limited by parameters", kind::bezier_curve, implied(2, 3), 0.25, 0.5, 0,
-         {"2", "2", "0", "0", "1", "0"}, {"0.0", "0.0", "0.0", "1.0", "1.0", "1.0"}, {"0.25", "0.5"}},
+         {"2", "2", "1", "0", "1", "0"}, {"0.0", "0.0", "0.0", "1.0", "1.0", "1.0"}, {"0.25", "0.5"}},
         {"with knots: each knot by its multiplicity", kind::b_spline_curve_with_knots, plain, NAN, NAN, 0,
-         {"1", "1", "0", "0", "1", "0"}, {"2.0", "2.0", "5.0", "5.0"}, {"2.0", "5.0"}},
+         {"1", "1", "1", "0", "1", "0"}, {"2.0", "2.0", "5.0", "5.0"}, {"2.0", "5.0"}},
         {"rational, uniform knots", kind::rational_b_spline_curve, weighted, NAN, NAN, 0,
-         {"2", "1", "0", "0", "0", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
+         {"2", "1", "1", "0", "0", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
         {"rational with knots, undetermined closure written open, elliptic arc form", kind::rational_b_spline_curve_with_knots, open, NAN, NAN, 3,
-         {"3", "2", "0", "0", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"}, {"0.0", "2.0"}},
+         {"3", "2", "1", "0", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"}, {"0.0", "2.0"}},
         {"own points of a 127, which carry no degree: the polygon through them", kind::b_spline_curve, own, NAN, NAN,
-         0, {"2", "1", "0", "0", "1", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
+         0, {"2", "1", "1", "0", "1", "0"}, {"0.0", "0.0", "1.0", "2.0", "2.0"}, {"0.0", "2.0"}},
     };
     std::vector<int> pointers;
     for (Case &c : cases) {
@@ -198,8 +199,10 @@ TEST(WriteCurves, BSplineKinds) {
         std::size_t knots_at = 7, weights_at = knots_at + c.knots.size();
         EXPECT_EQ(Params(p.begin() + 7, p.begin() + static_cast<std::ptrdiff_t>(weights_at)), c.knots);
         std::size_t range_at = weights_at + static_cast<std::size_t>(4 * n);
-        ASSERT_EQ(p.size(), range_at + 2) << "no unit normal after the range";
-        EXPECT_EQ(tail(e, range_at), c.range);
+        // Every case lies in the drawing plane: PROP1 1 and the plane's normal after the range.
+        ASSERT_EQ(p.size(), range_at + 5) << "the unit normal after the range";
+        EXPECT_EQ(Params(p.begin() + static_cast<std::ptrdiff_t>(range_at), p.begin() + static_cast<std::ptrdiff_t>(range_at) + 2), c.range);
+        EXPECT_EQ(tail(e, range_at + 2), (Params{"0.0", "0.0", "1.0"}));
         // The weights of the rational kinds are their own.
         if (c.kind == kind::rational_b_spline_curve) {
             EXPECT_EQ(p[weights_at + 2], "1.5");
@@ -208,6 +211,24 @@ TEST(WriteCurves, BSplineKinds) {
             EXPECT_EQ(p[weights_at + 1], "2.0");
         }
     }
+}
+
+// A piecewise Bezier curve of degree 3 holds 3 points per piece and one more: one of 6 points
+// is refused before its knots are made, and named.
+TEST(WriteCurves, PiecewiseBezierOfAWrongPointCountIsRefused) {
+    IgesRun run;
+    run.start();
+    element_report_reset();
+    BSplineCurve *curve = implied(3, 6);
+    curve->header.entity_number = 12;
+    write_piecewise_bezier(curve, nullptr, nullptr);
+    EXPECT_EQ(stack_pop(), 0);
+    put(line(0, 0, 1, 0));  // a reader refuses a file of no entity
+    iges_checker::Result r = written(run);
+    EXPECT_TRUE(r.file.of_type(126).empty());
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->number, 12);
+    EXPECT_EQ(element_record_at(0)->reason, REASON_BAD_DATA);
 }
 
 TEST(WriteCurves, BSplinePointsReversedForImpliedKnotsOnly) {
@@ -369,6 +390,40 @@ TEST(WriteCurves, EllipseAwayFromHomeHasItsMatrix) {
     ASSERT_EQ(m2->parameters.size(), 13u);
     const double planar_matrix[12] = {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 0};
     for (int k = 0; k < 12; ++k) EXPECT_EQ(std::stod(m2->parameters[static_cast<std::size_t>(k + 1)]), planar_matrix[k]) << k;
+}
+
+// A mirrored frame at the origin (reference (-1, 0, 0), axis (0, 0, -1)) is no home: the
+// arc is written in its own frame with the matrix, so its ends land at (-4, 0) and (0, 2)
+// and it runs the way the model's arc runs.
+TEST(WriteCurves, MirroredEllipseHasItsMatrix) {
+    IgesRun run;
+    run.start();
+    Ellipse *mirrored = new_ellipse();
+    mirrored->position = placement(0, 0, 0, dir(-1, 0, 0), dir(0, 0, -1));
+    mirrored->semi_axis_1 = 4, mirrored->semi_axis_2 = 2;
+    TrimmingValue a[2] = {}, b[2] = {};
+    a[0].kind = b[0].kind = kind::TRIM_PARAMETER;
+    a[0].parameter = 0, b[0].parameter = PI / 2;
+    write_ellipse(mirrored, a, b);
+    int pointer = stack_pop();
+    iges_checker::Result r = written(run);
+    const Entity *e = r.file.at(pointer);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->transform, 0) << "written as if the frame were the model's";
+    const Entity *m = r.file.at(e->transform);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->parameters.size(), 13u);
+    double matrix[12];
+    for (int k = 0; k < 12; ++k) matrix[k] = std::stod(m->parameters[static_cast<std::size_t>(k + 1)]);
+    ASSERT_EQ(e->parameters.size(), 12u);
+    const double ends[2][2] = {{std::stod(e->parameters[8]), std::stod(e->parameters[9])},
+                               {std::stod(e->parameters[10]), std::stod(e->parameters[11])}};
+    const double want[2][2] = {{-4, 0}, {0, 2}};
+    for (int i = 0; i < 2; ++i)
+        for (int row = 0; row < 2; ++row) {
+            double v = matrix[4 * row + 3] + matrix[4 * row] * ends[i][0] + matrix[4 * row + 1] * ends[i][1];
+            EXPECT_NEAR(v, want[i][row], 1e-9) << "end " << i << " row " << row;
+        }
 }
 
 TEST(WriteCurves, ConicsThatCannotBeWrittenPushZero) {
@@ -549,18 +604,47 @@ TEST(WriteCurves, ReplicaAndOffsetCurves) {
     offset->distance = 2.5;
     offset->ref_direction = dir(0, 0, 1);
     int moved = put(ref(kind::offset_curve_3d, offset));
-    run.settings().OFFSET_TO_CURVE = 1;  // the basis moved by the distance stands for it
+    // OFFSET_TO_CURVE: the basis offset in its plane, on the side N x T where readers put
+    // the 130 (a counter-clockwise circle of radius 5 offset by 1 about +z reads back as
+    // radius 4; about -z as radius 6).
+    run.settings().OFFSET_TO_CURVE = 1;
     OffsetCurve3d *other = new_offset_curve_3d();
-    other->basis_curve = line(0, 0, 1, 1);
+    other->basis_curve = line(0, 0, 1, 0);
     other->distance = 4.0;
-    other->ref_direction = dir(2, 0, 0);  // not a unit vector: the move is distance / |ref|
+    other->ref_direction = dir(0, 0, 2);  // not a unit vector: the distance stays 4
     int shifted = put(ref(kind::offset_curve_3d, other));
+    std::vector<int> circles;
+    for (double sense : {1.0, -1.0}) {
+        Circle *c = new_circle();
+        c->position = placement(0, 0, 0, dir(1, 0, 0), dir(0, 0, 1));
+        c->radius = 5;
+        OffsetCurve3d *round = new_offset_curve_3d();
+        round->basis_curve = ref(kind::circle, c);
+        round->distance = 1.0;
+        round->ref_direction = dir(0, 0, sense);
+        circles.push_back(put(ref(kind::offset_curve_3d, round)));
+    }
+    // An offset that would turn the circle inside out is written as the 130 it is.
+    Circle *small = new_circle();
+    small->position = placement(0, 0, 0, dir(1, 0, 0), dir(0, 0, 1));
+    small->radius = 0.5;
+    OffsetCurve3d *through = new_offset_curve_3d();
+    through->basis_curve = ref(kind::circle, small);
+    through->distance = 1.0;
+    through->ref_direction = dir(0, 0, 1);
+    int kept = put(ref(kind::offset_curve_3d, through));
     iges_checker::Result r = written(run);
     const Entity *s = r.file.at(shifted);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->type, 110);
-    EXPECT_EQ(s->parameters[1], "4.0");
-    EXPECT_EQ(s->parameters[4], "5.0");
+    EXPECT_EQ(Params(s->parameters.begin() + 1, s->parameters.end()),
+              (Params{"0.0", "4.0", "0.0", "1.0", "4.0", "0.0"}));
+    ASSERT_TRUE(r.file.at(circles[0]) && r.file.at(circles[1]));
+    EXPECT_EQ(r.file.at(circles[0])->type, 100);
+    EXPECT_EQ(r.file.at(circles[0])->parameters[4], "4.0");  // the start (r, 0)
+    EXPECT_EQ(r.file.at(circles[1])->parameters[4], "6.0");
+    ASSERT_NE(r.file.at(kept), nullptr);
+    EXPECT_EQ(r.file.at(kept)->type, 130);
 
     const Entity *l = r.file.at(placed);
     ASSERT_NE(l, nullptr);
@@ -575,6 +659,7 @@ TEST(WriteCurves, ReplicaAndOffsetCurves) {
     EXPECT_EQ(r.file.at(std::stoi(o->parameters[1]))->type, 110);
     EXPECT_EQ(tail(o, 2), (Params{"1", "0", "0", "0", "2.5", "0", "2.5", "0", "0.0", "0.0", "1.0", "0", "1"}));
     EXPECT_EQ(r.file.of_type(110).size(), 3u);
+    EXPECT_EQ(r.file.of_type(100).size(), 3u);
 }
 
 TEST(WriteCurves, ParametricSplines) {
@@ -634,7 +719,7 @@ TEST(WriteCurves, PolylineToUniformOnlyForSpatialPoints) {
     const Entity *b = r.file.at(spatial);
     EXPECT_EQ(b->type, 126);
     EXPECT_EQ(Params(b->parameters.begin() + 1, b->parameters.begin() + 12),
-              (Params{"2", "1", "0", "0", "1", "0", "0.0", "0.0", "1.0", "2.0", "2.0"}));
+              (Params{"2", "1", "1", "0", "1", "0", "0.0", "0.0", "1.0", "2.0", "2.0"}));
     EXPECT_EQ(r.file.at(planar)->type, 106);
 }
 

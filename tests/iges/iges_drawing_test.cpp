@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/drawing.h"
+#include "geometry/presentation.h"
 #include "geometry/records.h"
 #include "iges/iges_drawing.h"
 #include "iges_fixture.h"
@@ -124,6 +125,49 @@ TEST(WriteDrawing, TwoViews) {
     EXPECT_EQ(run.writer().type_counts[410], 2);
     EXPECT_EQ(run.writer().type_counts[108], 8);
     EXPECT_EQ(run.writer().depth, 0);
+}
+
+// TEXT_SCALE, or views suppressed, with a view of scale 0: as for the view's frame, the
+// scale counts as 1, so texts and leaders keep their sizes and no "inf" is written.
+TEST(WriteDrawing, ViewOfScaleZeroKeepsTextAndLeaderSizes) {
+    for (int vue : {0, 1}) {
+        SCOPED_TRACE(vue ? "views suppressed" : "TEXT_SCALE");
+        IgesRun run;
+        run.settings().TEXT_SCALE = 1;
+        run.settings().VUE = vue;
+        run.start();
+        stack_reset();
+        iges_begin_run();
+        Drawing *d = drawing(1);
+        View *v = d->views[0];
+        v->scale = 0.0;
+        CompositeText *note = new_composite_text();
+        note->count = 1;
+        note->collected_text = geometry_array<SelectEntity *>(1);
+        note->collected_text[0] = new_select_entity();
+        ASSERT_EQ(build_styled_text(note->collected_text[0], "A", 4.0, 3.5, 12, 0, 0, 0, 0, 1.0, 2.0, 0.0, 3), 1);
+        TerminatorSymbol *leader = new_terminator_symbol();
+        const double xs[1] = {5.0}, ys[1] = {0.0};
+        ASSERT_EQ(build_leader(leader, 1.5, 0.75, 0.0, 0.0, 0.0, 0.0, 1, 2, xs, ys, 0.0), 1);
+        v->entity_count = 2;
+        v->entities = geometry_array<EntityRef *>(2);
+        v->entities[0] = ref(kind::composite_text, note);
+        v->entities[1] = ref(kind::terminator_symbol, leader);
+        write_drawing(d);
+        run.finish();
+        iges_checker::Result r = expect_valid_iges(run.output_name());
+        for (const iges_checker::Entity &e : r.file.entities)
+            for (const std::string &p : e.parameters)
+                EXPECT_EQ(p.find_first_of("ni"), std::string::npos) << e.type << ": " << p;
+        ASSERT_EQ(r.file.of_type(212).size(), 1u);
+        ASSERT_EQ(r.file.of_type(214).size(), 1u);
+        const Params &n = r.file.of_type(212)[0]->parameters;
+        ASSERT_GT(n.size(), 4u);
+        EXPECT_EQ((Params{n[3], n[4]}), (Params{"4.0", "3.5"}));
+        const Params &l = r.file.of_type(214)[0]->parameters;
+        ASSERT_GT(l.size(), 3u);
+        EXPECT_EQ((Params{l[2], l[3]}), (Params{"0.75", "1.5"}));
+    }
 }
 
 TEST(WriteDrawing, ClippingOffKeepsThePlanes) {

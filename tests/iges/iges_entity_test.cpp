@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "iges_fixture.h"
 #include "support/index_stack.h"
@@ -47,8 +48,29 @@ TEST(BeginEntity, LabelsAndNullNote) {
     iges_checker::Entity e = write_one(spacing);
     EXPECT_EQ(e.records[0].substr(0, 8), "     000");
     EXPECT_EQ(e.records[1].substr(0, 8), "     000");
-    EXPECT_EQ(e.parameters.front(), "0");
+    // The Null entity: nothing after its type number, whatever the note's writer adds.
+    EXPECT_EQ(e.parameters, std::vector<std::string>{"0"});
     EXPECT_EQ(e.blank_status, 1);
+}
+
+// Structure 0 on every entity, and the use flag that IGES gives the type and form, not the
+// record's own value.
+TEST(BeginEntity, StructureZeroAndUseFlagOfTheType) {
+    const struct {
+        int type, form, use;
+    } cases[] = {
+        {110, 0, 0}, {100, 0, 0}, {124, 0, 0}, {106, 11, 0}, {106, 40, 1}, {106, 31, 1}, {212, 0, 1},
+        {214, 1, 1}, {404, 0, 1}, {410, 0, 1}, {402, 7, 0}, {308, 0, 2}, {314, 0, 2}, {408, 0, 0},
+    };
+    for (const auto &c : cases) {
+        Header h;
+        h.type = c.type;
+        h.form = c.form;
+        h.use = 3;
+        iges_checker::Entity e = write_one(h);
+        EXPECT_EQ(e.structure, 0) << c.type;
+        EXPECT_EQ(e.entity_use, c.use) << c.type << " form " << c.form;
+    }
 }
 
 TEST(BeginEntity, UnnamedRecordAfterANamedOneHasABlankLabel) {

@@ -29,7 +29,7 @@ std::string pad(const std::string &s, std::size_t n) { return s + std::string(n 
 // One null entity (type 0, which receivers skip) with the given parameters after its type.
 int write_params(IgesRun &run, const std::vector<std::string> &params) {
     run.writer().depth++;
-    begin_entity(0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "", -1);
+    begin_entity(406, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, "", -1);
     start_parameters();
     for (const std::string &p : params) add_parameter(p.c_str());
     int pointer = end_entity();
@@ -142,26 +142,28 @@ struct PackingCase {
 };
 
 TEST(IgesFile, ParameterPacking) {
-    std::string s61(61, '9');
+    // Written as a Property (406): the Null entity takes no parameters after its type, and
+    // "406," is two columns wider than "0,", hence the counts below.
+    std::string s59(59, '9');
     std::string s70(70, '7');
     std::string h(100, 'x');
     std::string h60 = "60H" + std::string(60, 'y');
     const PackingCase cases[] = {
         {"last parameter ends at column 64: ';' takes its comma's place",
-         {s61}, {"0," + s61 + ";"}},
+         {s59}, {"406," + s59 + ";"}},
         {"70 characters after 10: 54 complete the record, 17 begin the next",
-         {"1234567", s70}, {"0,1234567," + s70.substr(0, 54), s70.substr(54) + ";"}},
+         {"12345", s70}, {"406,12345," + s70.substr(0, 54), s70.substr(54) + ";"}},
         {"a short value that does not fit goes whole to the next record",
-         {std::string(57, '1'), "2.25"}, {"0," + std::string(57, '1') + ",", "2.25;"}},
+         {std::string(55, '1'), "2.25"}, {"406," + std::string(55, '1') + ",", "2.25;"}},
         {"a short string that does not fit goes whole to the next record",
-         {std::string(57, '5'), h60}, {"0," + std::string(57, '5') + ",", h60 + ";"}},
+         {std::string(55, '5'), h60}, {"406," + std::string(55, '5') + ",", h60 + ";"}},
         {"a long string is cut at column 64, inside its text",
-         {"1.5", "100H" + h}, {"0,1.5,100H" + h.substr(0, 54), h.substr(54) + ";"}},
+         {"1", "100H" + h}, {"406,1,100H" + h.substr(0, 54), h.substr(54) + ";"}},
         {"a long string whose count would be cut starts on the next record",
-         {std::string(59, '5'), "100H" + h}, {"0," + std::string(59, '5') + ",", "100H" + h.substr(0, 60),
+         {std::string(57, '5'), "100H" + h}, {"406," + std::string(57, '5') + ",", "100H" + h.substr(0, 60),
                                              h.substr(60) + ";"}},
         {"a long string whose count and H fit is cut in its text",
-         {std::string(55, '5'), "100H" + h}, {"0," + std::string(55, '5') + ",100H" + h.substr(0, 2),
+         {std::string(53, '5'), "100H" + h}, {"406," + std::string(53, '5') + ",100H" + h.substr(0, 2),
                                              h.substr(2, 64), h.substr(66) + ";"}},
     };
     for (const PackingCase &c : cases) {
@@ -208,10 +210,11 @@ TEST(IgesFile, DirectoryEntryFields) {
     // Start, 2 Global, then the directory entries.
     auto f = [](long v) { std::string t = std::to_string(v); return std::string(8 - t.size(), ' ') + t; };
     const std::string blank(8, ' ');
-    EXPECT_EQ(lines[3], f(110) + f(1) + f(1) + f(2) + f(17) + f(0) + f(0) + f(0) + "01000201" + "D      1");
+    // Structure 0; the use flag follows the type (a line is geometry whatever its record says).
+    EXPECT_EQ(lines[3], f(110) + f(1) + f(0) + f(2) + f(17) + f(0) + f(0) + f(0) + "01000001" + "D      1");
     EXPECT_EQ(lines[4], f(110) + f(1) + f(5) + f(1) + f(3) + blank + blank + "     ABC" + f(0) + "D      2");
     // A negative line font is written as 1, a colour above 8 as 0, an 8-character label whole.
-    EXPECT_EQ(lines[5], f(116) + f(2) + f(1) + f(1) + f(0) + f(0) + f(0) + f(0) + "00000000" + "D      3");
+    EXPECT_EQ(lines[5], f(116) + f(2) + f(0) + f(1) + f(0) + f(0) + f(0) + f(0) + "00000000" + "D      3");
     EXPECT_EQ(lines[6], f(116) + f(0) + f(0) + f(1) + f(0) + blank + blank + "ABCDEFGH" + f(0) + "D      4");
     EXPECT_EQ(lines[7].substr(64), "       1P      1");
     EXPECT_EQ(lines[8].substr(64), "       3P      2");

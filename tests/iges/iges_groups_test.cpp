@@ -367,6 +367,75 @@ TEST(WriteReplica, MovedCopyUnderMatGset) {
     EXPECT_EQ(r.file.of_type(110)[0]->parameters, (Params{"110", "5.0", "2.0", "0.0", "4.0", "2.0", "0.0"}));
 }
 
+// MAT_GSET: two replicas of one group, moved by 10 and by 20, put its line at 10 and at 20;
+// the group's own records stand where they stood afterwards.
+TEST(WriteReplica, ReplicasOfOneGroupEachCarryTheirOwnPlacement) {
+    IgesRun run;
+    run.settings().MAT_GSET = 1;
+    run.start();
+    Group *parent = group_of_lines(1, 0);
+    int first = write_top(
+        ref(kind::geometric_set_replica, replica_of(parent, placement_3d(10, 0, dir(1, 0, 0), dir(0, 1, 0), 1))));
+    int second = write_top(
+        ref(kind::geometric_set_replica, replica_of(parent, placement_3d(20, 0, dir(1, 0, 0), dir(0, 1, 0), 1))));
+    run.finish();
+    iges_checker::Result r = expect_valid_iges(run.output_name());
+    ASSERT_TRUE(r.file.at(first) && r.file.at(second));
+    std::vector<const Entity *> lines = r.file.of_type(110);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->parameters, (Params{"110", "10.0", "0.0", "0.0", "10.0", "1.0", "0.0"}));
+    EXPECT_EQ(lines[1]->parameters, (Params{"110", "20.0", "0.0", "0.0", "20.0", "1.0", "0.0"}));
+    const Line *own = static_cast<Line *>(parent->elements[0]->member);
+    EXPECT_EQ(own->start_point->coordinates[0], 0.0);
+}
+
+// EXPLOSE_GROUP on dittos and symbols (2D placements): the contents are written as moved
+// copies, turned, scaled and moved; no instance points at 0 and no matrix is left alone.
+TEST(WriteReplica, ExplodedDittoIsPlaced) {
+    IgesRun run;
+    run.settings().EXPLOSE_GROUP = 1;
+    run.start();
+    Group *parent = group_of_lines(1, 1);
+    // (0, 0)-(0, 1) turned a quarter, scaled 2 and moved to (5, 2): (5, 2)-(3, 2).
+    int pushed = write_top(
+        ref(kind::geometric_set_replica, replica_of(parent, placement_2d(5, 2, std::acos(0.0), 2))));
+    int moved = write_top(ref(kind::geometric_set_replica, replica_of(parent, placement_2d(30, 40, 0, 1))));
+    run.finish();
+    iges_checker::Result r = expect_valid_iges(run.output_name());
+    EXPECT_EQ(pushed, 0);
+    EXPECT_EQ(moved, 0);
+    EXPECT_TRUE(r.file.of_type(408).empty());
+    EXPECT_TRUE(r.file.of_type(308).empty());
+    EXPECT_TRUE(r.file.of_type(124).empty());
+    std::vector<std::vector<double>> ends;
+    for (const Entity *l : r.file.of_type(110)) {
+        std::vector<double> v;
+        for (std::size_t i = 1; i < l->parameters.size(); ++i) v.push_back(std::stod(l->parameters[i]));
+        ends.push_back(v);
+        EXPECT_EQ(l->subordinate, 0);
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    const double want[2][6] = {{5, 2, 0, 3, 2, 0}, {30, 40, 0, 30, 41, 0}};
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 6; ++k) EXPECT_NEAR(ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)], want[i][k], 1e-9) << i << " " << k;
+}
+
+// FIGURE_TO_GROUP: a ditto scaled 1.5 and turned a quarter keeps its scale in the matrix of
+// its associativity (the rotation part is the scaled axes).
+TEST(WriteReplica, PlanarAssociativityMatrixKeepsTheScale) {
+    IgesRun run;
+    run.settings().FIGURE_TO_GROUP = 1;
+    run.start();
+    write_top(ref(kind::geometric_set_replica, replica_of(group_of_lines(1, 1), placement_2d(5, 2, std::acos(0.0), 1.5))));
+    run.finish();
+    iges_checker::Result r = expect_valid_iges(run.output_name());
+    ASSERT_EQ(r.file.of_type(124).size(), 1u);
+    const Params &m = r.file.of_type(124)[0]->parameters;
+    ASSERT_EQ(m.size(), 13u);
+    const double want[12] = {0, -1.5, 0, 5, 1.5, 0, 0, 2, 0, 0, 1, 0};
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(std::stod(m[static_cast<std::size_t>(k + 1)]), want[k], 1e-9) << k;
+}
+
 // PAR_SOLIDE: a replica in a view closes the output part; the view and the drawing keep their
 // count of pointers, those into the finished part becoming 0. A replica inside a group does
 // not split its group from its members.

@@ -147,11 +147,11 @@ TEST(WriteSurfaces, BSplineSurfaceKinds) {
     Case cases[] = {
         {"with knots: clamped into the rational form, each knot by its multiplicity",
          ref(kind::b_spline_surface_with_knots, knotted), 0, {"3", "1", "2", "1", "0", "0", "0", "0", "0"},
-         {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"}, {"2.0", "2.0", "4.0", "4.0"}, "1.000000",
+         {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"}, {"2.0", "2.0", "4.0", "4.0"}, "1.0",
          {"0.0", "2.0", "2.0", "4.0"}},
         {"rectangular trimmed over knots: clamped whole, its bounds unused", ref(kind::rectangular_trimmed_surface, knotted_trim),
          0, {"3", "1", "2", "1", "0", "0", "0", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "2.0", "2.0"},
-         {"2.0", "2.0", "4.0", "4.0"}, "1.000000", {"0.0", "2.0", "2.0", "4.0"}},
+         {"2.0", "2.0", "4.0", "4.0"}, "1.0", {"0.0", "2.0", "2.0", "4.0"}},
         {"quasi-uniform, 5 points of degree 2 in u", ref(kind::quasi_uniform_surface, implied(2, 1, 5, 2)), 0,
          {"4", "1", "2", "1", "0", "0", "1", "0", "0"}, {"0.0", "0.0", "0.0", "1.0", "2.0", "3.0", "3.0", "3.0"},
          q0011, "1.0", {"0.0", "3.0", "0.0", "1.0"}},
@@ -161,10 +161,10 @@ TEST(WriteSurfaces, BSplineSurfaceKinds) {
          {"0.0", "2.0", "0.0", "1.0"}},
         {"bicubic Bezier", ref(kind::bezier_surface, implied(3, 3, 4, 4)), 0,
          {"3", "3", "3", "3", "0", "0", "1", "0", "0"}, q4, q4, "1.0", {"0.0", "1.0", "0.0", "1.0"}},
-        {"rational: its weights with six decimals", ref(kind::rational_b_spline_surface, weighted), 0,
-         {"1", "1", "1", "1", "0", "0", "0", "0", "0"}, q0011, q0011, "0.500000", {"0.0", "1.0", "0.0", "1.0"}},
-        {"rational with knots: clamped, its weights with six decimals", ref(kind::rational_b_spline_surface_with_knots, nurbs),
-         0, {"1", "1", "1", "1", "0", "0", "0", "0", "0"}, q0011, q0011, "2.000000", {"0.0", "1.0", "0.0", "1.0"}},
+        {"rational: its weights as every other real", ref(kind::rational_b_spline_surface, weighted), 0,
+         {"1", "1", "1", "1", "0", "0", "0", "0", "0"}, q0011, q0011, "0.5", {"0.0", "1.0", "0.0", "1.0"}},
+        {"rational with knots: clamped, its weights as every other real", ref(kind::rational_b_spline_surface_with_knots, nurbs),
+         0, {"1", "1", "1", "1", "0", "0", "0", "0", "0"}, q0011, q0011, "2.0", {"0.0", "1.0", "0.0", "1.0"}},
         {"own net of a 230, which carries no degree: bilinear", ref(kind::b_spline_surface, own), 0,
          {"1", "2", "1", "1", "0", "0", "1", "0", "0"}, q0011, {"0.0", "0.0", "1.0", "2.0", "2.0"}, "1.0",
          {"0.0", "1.0", "0.0", "2.0"}},
@@ -202,6 +202,25 @@ TEST(WriteSurfaces, BSplineSurfaceKinds) {
 }
 
 // A cylinder is written as its axis line, a generatrix of length 50 at the radius and a 120.
+// Weights keep every digit a real is written with: a tiny weight is not 0 and a third
+// reads back to 1e-10.
+TEST(WriteSurfaces, WeightsKeepTheirPrecision) {
+    IgesRun run;
+    run.start();
+    RationalBSplineSurface *weighted = new_rational_b_spline_surface();
+    fill_net(weighted->common, 1, 1, 2, 2);
+    weighted->weights = weight_net(2, 2, 1e-7);
+    weighted->weights[1][0] = 1.0 / 3.0;
+    int pointer = put(ref(kind::rational_b_spline_surface, weighted));
+    iges_checker::Result r = written(run);
+    const Entity *e = r.file.at(pointer);
+    ASSERT_NE(e, nullptr);
+    const std::size_t at = 10 + 4 + 4;  // after the head and the two knot vectors
+    ASSERT_GT(e->parameters.size(), at + 1);
+    EXPECT_NEAR(std::stod(e->parameters[at]), 1e-7, 1e-17);
+    EXPECT_NEAR(std::stod(e->parameters[at + 1]), 1.0 / 3.0, 1e-10);
+}
+
 TEST(WriteSurfaces, CylindersAndSurfacesOfRevolution) {
     IgesRun run;
     run.start();
@@ -635,6 +654,15 @@ TEST(WriteSurfaces, ConversionsOfTheSettings) {
     e = r.file.at(approximation);
     ASSERT_TRUE(e && e->type == 128);
     EXPECT_EQ(e->parameters[7], "0") << "rational";
+    {
+        // On the side of the 140 the same record gives without the option: +z (the patch's
+        // normal) by the distance, so every control point is at z = 1.
+        const std::size_t nu = static_cast<std::size_t>(param(e, 1) + 1), nv = static_cast<std::size_t>(param(e, 2) + 1);
+        const std::size_t points = 10 + (nu + static_cast<std::size_t>(param(e, 3)) + 1) +
+                                   (nv + static_cast<std::size_t>(param(e, 4)) + 1) + nu * nv;
+        ASSERT_GE(e->parameters.size(), points + 3 * nu * nv);
+        for (std::size_t i = 0; i < nu * nv; ++i) EXPECT_NEAR(std::stod(e->parameters[points + 3 * i + 2]), 1.0, 1e-6) << i;
+    }
     e = r.file.at(offset);
     ASSERT_TRUE(e && e->type == 140);
     EXPECT_EQ(r.file.at(param(e, 5))->type, 118);

@@ -105,7 +105,7 @@ std::string changed_values(const std::string &text) {
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         char buf[64];
         if (key == "UNITS") std::snprintf(buf, sizeof buf, "INCH");
-        else if (key.compare(0, 7, "FICHIER") == 0) std::snprintf(buf, sizeof buf, "file%d.dat", n);
+        else if (key.compare(0, 7, "FICHIER") == 0 || key == "POLICE_TRAITS") std::snprintf(buf, sizeof buf, "file%d.dat", n);
         else if (value.find('.') != std::string::npos) std::snprintf(buf, sizeof buf, "%lf", std::stod(value) + 0.25 * n);
         else std::snprintf(buf, sizeof buf, "%ld", std::stol(value) + n);
         out << key << '=' << buf << '\n';

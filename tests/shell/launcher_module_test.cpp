@@ -99,7 +99,7 @@ TEST_F(LauncherModuleTest, ChosenModelsOfAFileBecomeIgesFilesNamedAfterThem) {
         EXPECT_NE(std::string::npos, log.find("LIST OF ENTITIES IN CATIA FILE")) << model;
         EXPECT_NE(std::string::npos, log.find("INVENTAIRE DE SORTIE")) << model;
         EXPECT_NE(std::string::npos, log.find(std::string("/out/") + model + ".igs")) << model;
-        EXPECT_NE(std::string::npos, log.find("> Input file : ./parts.model")) << model;
+        EXPECT_NE(std::string::npos, log.find("> Input file : " + here("parts.model"))) << model;
     }
     for (const char *r : {"lect.rap", "ecrit.rap", "STDERR.VNT", "stderr.vnt"})
         EXPECT_FALSE(test_env::file_exists(r)) << r;
@@ -130,7 +130,11 @@ TEST_F(LauncherModuleTest, ACancelledRunLosesItsOutputAndTheNextRunStartsAfresh)
     ui_script_abort_progress_after(0);
     convert("plan.model");
     ui_run_message_loop();
-    EXPECT_EQ(std::vector<std::string>{"Fatal...: Error running Catia -> Iges"}, message_texts());
+    EXPECT_EQ(std::vector<std::string>{"Fatal...: Catia -> Iges cancelled by user"}, message_texts());
+    // The log of the stopped run is kept, and no report is left in the user's folder.
+    EXPECT_TRUE(test_env::file_exists("plan-gi-2d.log"));
+    for (const char *r : {"lect.rap", "ecrit.rap", "STDERR.VNT", "fdir", "fpar", "dependance.rap"})
+        EXPECT_FALSE(test_env::file_exists(r)) << r;
     EXPECT_FALSE(test_env::file_exists("plan-gi-2d.igs"));
     EXPECT_EQ(1, ui_script_progress_windows_created());
     EXPECT_EQ(0, ui_script_progress_windows_open());
@@ -161,8 +165,8 @@ TEST_F(LauncherModuleTest, ConfigurationEditsTheSettingsThroughTheModulesDialog)
     ui_run_message_loop();
 
     EXPECT_TRUE(message_texts().empty()) << message_texts()[0];
-    EXPECT_EQ("saved.vnt", ui_item_text(w, IDC_SETTINGS_FILE));
-    EXPECT_EQ("saved.vnt", launcher().settings_name);
+    EXPECT_EQ(here("saved.vnt"), ui_item_text(w, IDC_SETTINGS_FILE));
+    EXPECT_EQ(here("saved.vnt"), launcher().settings_name);
     EXPECT_EQ(before, test_env::read_file("mine.vnt"));
     const std::string saved = test_env::read_file("saved.vnt");
     EXPECT_NE(std::string::npos, saved.find("\nCHOIX_MODEL=1")) << saved;
@@ -173,9 +177,79 @@ TEST_F(LauncherModuleTest, ConfigurationEditsTheSettingsThroughTheModulesDialog)
     ui_script_press(DLG_MAIN, IDC_CONFIGURATION);
     ui_script_press(MODULE_SETTINGS, UI_ID_CANCEL);
     ui_run_message_loop();
-    EXPECT_EQ("saved.vnt", ui_item_text(w, IDC_SETTINGS_FILE));
+    EXPECT_EQ(here("saved.vnt"), ui_item_text(w, IDC_SETTINGS_FILE));
     EXPECT_EQ(saved, test_env::read_file("saved.vnt"));
     EXPECT_FALSE(module_loaded());
+}
+
+// The program in a folder of its own with the module and the shipped settings beside it,
+// started from another directory: both are found, and saving never rewrites the shipped
+// file; a file with comments is saved over only when the user declines the copy.
+TEST_F(LauncherModuleTest, SettingsSavedFromTheShippedDefaultsGoToTheUsersCopy) {
+    ASSERT_EQ(0, mkdir("prog", 0755));
+    ASSERT_EQ(0, symlink(test_env::module_path().c_str(), "prog/planex.so"));
+    std::remove("planex.so");
+    const std::string shipped_text = test_env::read_file(test_env::source_path("config/Config.vnt"));
+    test_env::write_file("prog/Config.vnt", shipped_text);
+    const std::string shipped = here("prog/Config.vnt");
+    const std::string copy = here("cfg/planex/Config.vnt");
+
+    UiHandle w = window();
+    EXPECT_EQ(shipped, ui_item_text(w, IDC_SETTINGS_FILE));
+    ui_script_press(DLG_MAIN, IDC_CONFIGURATION);
+    ui_script_set_text(MODULE_SETTINGS, NB_DECIMAL, "4");
+    ui_script_press(MODULE_SETTINGS, UI_ID_OK);
+    // The dialog proposes the copy; the shipped name typed back is refused once, with the
+    // copy proposed again.
+    ui_script_set_text(MODULE_SAVE_SETTINGS, SETTINGS_NAME, shipped.c_str());
+    ui_script_press(MODULE_SAVE_SETTINGS, SAVE);
+    ui_script_press(MODULE_SAVE_SETTINGS, SAVE);
+    ui_run_message_loop();
+    ASSERT_EQ(1u, ui_script_messages().size());
+    EXPECT_EQ(0u, ui_script_messages()[0].text.find(shipped + " holds the default settings"));
+    EXPECT_EQ(shipped_text, test_env::read_file("prog/Config.vnt"));
+    EXPECT_NE(std::string::npos, test_env::read_file(copy).find("\nNB_DECIMALE=4"));
+    EXPECT_EQ(copy, ui_item_text(w, IDC_SETTINGS_FILE));
+
+    // The proposal itself, as the dialog opens on the shipped file.
+    ui_script_reset();
+    take_settings(shipped);
+    ui_set_item_text(w, IDC_SETTINGS_FILE, shipped.c_str());
+    ui_script_press(DLG_MAIN, IDC_CONFIGURATION);
+    ui_script_press(MODULE_SETTINGS, UI_ID_OK);
+    ui_script_press(MODULE_SAVE_SETTINGS, SAVE);
+    ui_run_message_loop();
+    EXPECT_TRUE(ui_script_messages().empty());
+    EXPECT_EQ(copy, ui_item_text(w, IDC_SETTINGS_FILE));
+    EXPECT_EQ(shipped_text, test_env::read_file("prog/Config.vnt"));
+
+    // A file of the user's with comments: Yes saves the copy and keeps the file, No saves
+    // over it.
+    const struct {
+        int answer;
+        bool file_kept;
+    } cases[] = {{UI_ANSWER_YES, true}, {UI_ANSWER_NO, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        ui_script_reset();
+        std::remove(here("cfg/planex/mine.vnt").c_str());
+        write_settings("mine.vnt", {"NB_DECIMALE=10"});
+        const std::string before = test_env::read_file("mine.vnt");
+        ui_script_set_text(DLG_MAIN, IDC_SETTINGS_FILE, here("mine.vnt").c_str());
+        ui_script_press(DLG_MAIN, IDC_CONFIGURATION);
+        ui_script_set_text(MODULE_SETTINGS, NB_DECIMAL, "6");
+        ui_script_press(MODULE_SETTINGS, UI_ID_OK);
+        ui_script_press(MODULE_SAVE_SETTINGS, SAVE);
+        ui_script_queue_answer(c.answer);
+        ui_run_message_loop();
+        ASSERT_EQ(1u, ui_script_messages().size());
+        EXPECT_EQ(UI_ICON_QUESTION, ui_script_messages()[0].icon);
+        EXPECT_NE(std::string::npos, ui_script_messages()[0].text.find("loses the comments"));
+        const std::string saved_in = c.file_kept ? here("cfg/planex/mine.vnt") : here("mine.vnt");
+        EXPECT_EQ(saved_in, ui_item_text(w, IDC_SETTINGS_FILE));
+        EXPECT_NE(std::string::npos, test_env::read_file(saved_in).find("\nNB_DECIMALE=6"));
+        EXPECT_EQ(c.file_kept, before == test_env::read_file("mine.vnt"));
+    }
 }
 
 }  // namespace

@@ -11,6 +11,10 @@ namespace {
 
 class RunnerTest : public ShellTest {
 protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        test_env::write_file("Config.vnt", "");
+    }
     void TearDown() override {
         EXPECT_TRUE(ui_script_errors().empty()) << ui_script_errors()[0];
         EXPECT_EQ(0, ui_script_pending_actions());
@@ -27,12 +31,19 @@ protected:
     UiHandle start_on(const char *label, const char *file) {
         UiHandle w = start();
         launcher().default_name = true;
+        launcher().overwrite = true;  // the outputs of earlier cases are not asked about
         ui_script_select(DLG_MAIN, IDC_TREATMENT, {label});
         ui_script_select(DLG_MAIN, IDC_INPUT_FILES, {file});
         ui_script_press(DLG_MAIN, IDC_CONVERT);
         return w;
     }
-    std::string calls() { return test_env::read_file("calls.txt"); }
+    // The calls, with the test's folder written "./" (the launcher hands whole paths).
+    std::string calls() {
+        std::string text = test_env::read_file("calls.txt");
+        const std::string folder = here("");
+        for (size_t at; (at = text.find(folder)) != std::string::npos;) text.replace(at, folder.size(), "./");
+        return text;
+    }
 };
 
 TEST_F(RunnerTest, ThreeDimensionalTreatmentAsksForAnAxisSystemPerModel) {
@@ -93,13 +104,12 @@ TEST_F(RunnerTest, DxfTreatmentNumbersTheOutputsOfSeveralModels) {
     test_env::write_file("fake.cfg", "models=2\nresults=0,-6\n");
     UiHandle w = start_on("Catia to dxf ", "plan.v1.model");
     ui_run_message_loop();
-    EXPECT_EQ("model=1 output=./plan-1.dxf settings=Config.vnt\nmodel=2 output=./plan-2.dxf settings=Config.vnt\n",
+    EXPECT_EQ("model=1 output=./plan-1.dxf settings=./Config.vnt\nmodel=2 output=./plan-2.dxf settings=./Config.vnt\n",
               calls());
     EXPECT_TRUE(test_env::file_exists("plan-1.log"));
     EXPECT_FALSE(test_env::file_exists("plan-2.dxf"));
     EXPECT_EQ(std::vector<std::string>{"plan-1.dxf"}, items(w, IDC_RESULTS));
-    ASSERT_EQ(1u, ui_script_messages().size());
-    EXPECT_EQ("Catia -> Dxf cancelled by user", ui_script_messages()[0].text);
+    EXPECT_EQ(std::vector<std::string>{"Fatal...: Catia -> Dxf cancelled by user"}, message_texts());
     EXPECT_EQ(UI_ICON_WARNING, ui_script_messages()[0].icon);
 
     // One model keeps the output name.
@@ -107,16 +117,16 @@ TEST_F(RunnerTest, DxfTreatmentNumbersTheOutputsOfSeveralModels) {
     test_env::write_file("fake.cfg", "models=1\n");
     ui_script_press(DLG_MAIN, IDC_CONVERT);
     ui_run_message_loop();
-    EXPECT_EQ("model=1 output=./plan.v1-gd.dxf settings=Config.vnt\n", calls());
+    EXPECT_EQ("model=1 output=./plan.v1-gd.dxf settings=./Config.vnt\n", calls());
     EXPECT_EQ((std::vector<std::string>{"plan-1.dxf", "plan.v1-gd.dxf"}), items(w, IDC_RESULTS));
 }
 
 TEST_F(RunnerTest, ChainPassesTheFileThroughThreeModules) {
     for (const char *m : {"tolquin.so", "dunmere.so", "quenby.so"}) install_fake_as(m);
     test_env::write_file("part.igs", "");
-    const std::string step1 = "tolquin.so input=./part.igs output=tmp.vnt settings=Config.vnt\n";
-    const std::string step2 = "dunmere.so input=tmp.vnt output=tmp2.vnt settings=Config.vnt\n";
-    const std::string step3 = "quenby.so input=tmp2.vnt output=./part-uc.igs settings=Config.vnt\n";
+    const std::string step1 = "tolquin.so input=./part.igs output=tmp.vnt settings=./Config.vnt\n";
+    const std::string step2 = "dunmere.so input=tmp.vnt output=tmp2.vnt settings=./Config.vnt\n";
+    const std::string step3 = "quenby.so input=tmp2.vnt output=./part-uc.igs settings=./Config.vnt\n";
     const struct {
         const char *config;
         std::string calls;
@@ -192,21 +202,23 @@ TEST_F(RunnerTest, PlainRunnersTellTheirOwnTextsAndKeepOrLoseTheOutput) {
         reset_launcher();
         install_fake_as(c.module);
         std::remove(c.output);
-        std::remove("part-vi.log");
+        // The log is named after the output the runner wrote (its name cut at the first ".").
+        const std::string log = std::string(c.output).substr(0, std::string(c.output).find('.')) + ".log";
         test_env::write_file("fake.cfg", "plain=1\nresult." + std::string(c.module) + "=" + std::to_string(c.result));
         UiHandle w = start_on(c.label, c.input);
         ui_run_message_loop();
         auto m = ui_script_messages();
         ASSERT_EQ(c.message ? 1u : 0u, m.size());
         if (c.message) {
-            EXPECT_EQ(c.message, m[0].text);
+            EXPECT_EQ(std::string(c.message) + "\nFile: " + here(c.input) + "\nLog: " + here(log), m[0].text);
             EXPECT_EQ("Fatal...", m[0].caption);
             EXPECT_EQ(c.icon, m[0].icon);
         }
         EXPECT_EQ(c.kept, test_env::file_exists(c.output));
-        // Only a success lists the output and gathers the log.
+        // Only a success lists the output; every run keeps its log.
         EXPECT_EQ(c.result == 0 ? 1 : 0, ui_list_count(w, IDC_RESULTS));
-        EXPECT_EQ(c.result == 0, test_env::file_exists("part-vi.log"));
+        EXPECT_EQ("reading report\nwriting report\nerror log\n", test_env::read_file(log));
+        std::remove(log.c_str());
         std::remove(c.module);
     }
 }

@@ -220,4 +220,44 @@ TEST(Files, PatternsMatchWithoutCaseAndStarDotStarMatchesEveryName) {
     EXPECT_TRUE(platform::find_files("/no/such/dir/*.*").empty());
 }
 
+TEST(FileFilters, ResourceFilterTextsBecomeChooserFiltersThatMatch) {
+    const struct {
+        const char *name, *pattern, *filter;
+    } cases[] = {
+        // The pattern announced in the name is not repeated (the chooser would read " *.vnt ").
+        {"Settings files ( *.vnt )", "*.vnt", "Settings files (*.vnt)"},
+        {"Fichiers de configuration ( *.vnt )", "*.vnt", "Fichiers de configuration (*.vnt)"},
+        {"Settings files", "*.vnt", "Settings files (*.vnt)"},
+        // Every name matches "*.*" here, dot or not; programs carry no extension.
+        {"All Files", "*.*", "All Files (*)"},
+        {"File Editor ( *.exe )", "*.exe", "File Editor (*)"},
+        {"", nullptr, "Files (*)"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.filter, ui_file_filter({"t", c.name, c.pattern, nullptr})) << c.name;
+}
+
+TEST_F(ToolkitTest, AProgressBarTakesPercentagesBackAndForth) {
+    UiHandle p = ui_progress_window_create(0, nullptr, nullptr);
+    ui_progress_window_set(p, 0, 40);
+    ui_progress_window_set(p, 1, 250);  // clamped
+    EXPECT_EQ(40, ui_progress_window_points(p, 0));
+    EXPECT_EQ(100, ui_progress_window_points(p, 1));
+    ui_progress_window_set(p, 1, 10);  // the next drawing starts again
+    EXPECT_EQ(10, ui_progress_window_points(p, 1));
+    ui_progress_window_command(p, 401);
+    EXPECT_EQ(11, ui_progress_window_points(p, 1));
+    ui_progress_window_set(p, 2, 50);  // no such bar
+    EXPECT_EQ(0, ui_progress_window_points(p, 2));
+    ui_progress_window_destroy(p);
+    EXPECT_EQ(0, ui_progress_window_points(p, 0));
+}
+
+TEST_F(ToolkitTest, TheTextWindowShowsReadableFilesOnly) {
+    test_env::TempDir dir;
+    test_env::write_file("log.txt", "line\n");
+    EXPECT_TRUE(ui_show_text_file(0, "Log", "log.txt"));
+    EXPECT_FALSE(ui_show_text_file(0, "Log", "missing.txt"));
+    EXPECT_EQ(std::vector<std::string>{"log.txt"}, ui_script_text_windows());
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // that are not decoded, missing and damaged blocks, the pool after exhaustion.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "catia_builder/drafting_annotations.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "support/pool.h"
 #include "translate_fixture.h"
@@ -485,8 +487,9 @@ TEST_F(Annotations, LabelsNoteAndLeaders) {
         {"kind 14", a.note(1, label_of(14, 0, 0)), 5, 6, 0},
         {"kind 15", a.note(1, label_of(15, 0, 0)), 5, 6, 0},
         {"upside down, kept", a.note(1, label_of(13, PI, 0)), 5, 6, PI},
-        // Block 4 wide and 7 high, top 2: turned about its far corner, (1, 4) in the view.
-        {"upside down, turned to read", a.note(1, label_of(12, PI, 1)), -3, 2, 0},
+        // Block 4 wide and 7 high, from -5 to 2: turned about its centre (2, -1.5), so that
+        // the first line starts at (5, 6) - (4, -3) and the block keeps its box.
+        {"upside down, turned to read", a.note(1, label_of(12, PI, 1)), 1, 9, 0},
     };
     ASSERT_TRUE(open());
     decoding_context()->view_angle = 0;
@@ -674,6 +677,268 @@ TEST(AnnotationsDrawing, AngularRadiusAndDiameterDimensionsWritten) {
     EXPECT_EQ(r.file.of_type(222).size(), 1u);  // radius
     EXPECT_EQ(r.file.of_type(206).size(), 2u);  // diameter
     EXPECT_EQ(test_env::read_file("errors.log"), "");
+}
+
+// ---- what the drawing shows: values, characters, boxes and sizes ----
+
+TEST_F(Annotations, ValueTextsRoundDecimalTiesAndNeverReadMinusZero) {
+    const struct {
+        const char *what;
+        MeasureBlock measure;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"0.15 to 0.1", MeasureBlock{0.15, 0.1, {}, {}}, {"0.2"}},
+        {"0.45 to 0.1", MeasureBlock{0.45, 0.1, {}, {}}, {"0.5"}},
+        {"1.05 to 0.1", MeasureBlock{1.05, 0.1, {}, {}}, {"1.1"}},
+        {"2.25 to 0.1", MeasureBlock{2.25, 0.1, {}, {}}, {"2.3"}},
+        {"negative zero value and tolerances", MeasureBlock{-0.0, 0.1, {}, {-0.0, 0.0}}, {"0", "+0", "+0"}},
+        {"a small negative rounds to 0", MeasureBlock{-0.04, 0.1, {}, {-0.05}}, {"0", "-0.05"}},
+        {"step 0", MeasureBlock{-7, 0, {}, {}}, {"0"}},
+        {"value record rounding to 0", MeasureBlock{3, 1, {{-0.001, 0.01, 1}}, {}}, {"3", "*0*"}},
+    };
+    std::vector<Handle> handles;
+    for (const auto &k : cases) handles.push_back(a.dimension(1, 1, 0, linear(k.measure)));
+    AnnotationParts radius = round(MeasureBlock{-0.0, 1, {}, {}}, 0, 0, 10, 0);
+    radius.strings = {{2, 0, PLAIN_FONT, "R"}};
+    const Handle r = a.dimension(1, 4, 2, radius);
+    ASSERT_TRUE(open());
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        EntityRef ref = decode(handles[i]);
+        ASSERT_EQ(ref.kind, 855) << cases[i].what;
+        EXPECT_EQ(texts_of(note_of(static_cast<const DraughtingCallout *>(ref.member))), cases[i].texts)
+            << cases[i].what;
+    }
+    EntityRef ref = decode(r);
+    ASSERT_EQ(ref.kind, 856);
+    EXPECT_EQ(texts_of(note_of(static_cast<const DraughtingCallout *>(ref.member))), std::vector<std::string>{"R0"});
+}
+
+TEST_F(Annotations, SymbolCharactersSplitOrReplacedByTextExplode) {
+    // "AB", the degree code, "C" in a font of boxes 2 per character; a backslash and the
+    // diameter code in font 3. The same note and label under TEXT_EXPLODE 0 and 1.
+    AnnotationParts note;
+    note.values = text_codes(1, 1);
+    note.strings = {{2, 0, PLAIN_FONT, "AB\xD5" "C"}, {2, 0, 3, "\\\xF5"}};
+    note.layout = TextLayoutBlock{{{1, {1}, 0, -5}, {2, {2}, 0, 0}}, {}, 0, 0, true};
+    AnnotationParts label = note;
+    label.first = 11;
+    label.values = label_codes(1, 1, 0);
+    label.leaders = std::vector<LabelLeader>{{1, 1, {{0, 0}, {3, 4}}}};
+    const Handle handles[] = {a.note(1, note), a.note(1, label)};
+    ASSERT_TRUE(open());
+    decoding_context()->view_angle = 0;
+    const struct {
+        int explode;
+        std::vector<std::string> texts, fonts;
+        std::vector<double> widths, xs;
+    } modes[] = {
+        {0, {"AB$C", "\xE7n"}, {"1002", "3"}, {8, 0}, {0, 0}},
+        {1, {"AB", "$", "C", "\xE7", "n"}, {"77", "1002", "77", "3", "1001"}, {4, 2, 2, 0, 0}, {0, 4, 6, 0, 0}},
+    };
+    for (const auto &mode : modes) {
+        run.settings().TEXT_EXPLODE = mode.explode;
+        for (Handle h : handles) {
+            EntityRef ref = decode(h);
+            ASSERT_NE(ref.kind, -1) << "explode " << mode.explode;
+            const CompositeText *text = ref.kind == 870 ? static_cast<const GeneralSymbol *>(ref.member)->note
+                                                        : static_cast<const CompositeText *>(ref.member);
+            ASSERT_EQ(text->count, static_cast<int>(mode.texts.size())) << "explode " << mode.explode;
+            for (int i = 0; i < text->count; ++i) {
+                const TextSeen t = text_at(text, i);
+                const std::size_t k = static_cast<std::size_t>(i);
+                EXPECT_EQ(t.text, mode.texts[k]) << "explode " << mode.explode << " text " << i;
+                EXPECT_EQ(t.font, mode.fonts[k]) << "explode " << mode.explode << " text " << i;
+                if (mode.widths[k] > 0) {
+                    EXPECT_NEAR(t.width, mode.widths[k], 1e-6) << "explode " << mode.explode << " text " << i;
+                    EXPECT_NEAR(t.x, mode.xs[k], 1e-6) << "explode " << mode.explode << " text " << i;
+                }
+                for (char c : t.text)
+                    EXPECT_TRUE(static_cast<unsigned char>(c) < 0x80 || static_cast<unsigned char>(c) == 0xE7)
+                        << "a raw code reached the text, explode " << mode.explode;
+            }
+        }
+    }
+}
+
+// The box of a composite text's runs in the view: lower left and upper right corners.
+struct Box {
+    double x0, y0, x1, y1;
+};
+Box box_of(const CompositeText *c) {
+    Box b{1e300, 1e300, -1e300, -1e300};
+    for (int i = 0; i < c->count; ++i) {
+        const TextSeen t = text_at(c, i);
+        const double cs = std::cos(t.angle), sn = std::sin(t.angle);
+        for (double u : {0.0, t.width})
+            for (double v : {0.0, t.height}) {
+                const double x = t.x + cs * u - sn * v, y = t.y + sn * u + cs * v;
+                b = Box{std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+            }
+    }
+    return b;
+}
+
+TEST_F(Annotations, LabelTurnedToReadKeepsTheBoxTheDrawingShows) {
+    // At angle 0 the block sits from its reference point (5, 6) to the upper right; at pi
+    // the drawing shows it turned about that point, read upside down (code 0) or turned to
+    // read (code 1): both fill the same box.
+    const Handle flat = a.note(1, label_of(12, 0, 1));
+    const Handle upside_down = a.note(1, label_of(13, PI, 0));
+    const Handle turned = a.note(1, label_of(12, PI, 1));
+    ASSERT_TRUE(open());
+    decoding_context()->view_angle = 0;
+    auto box = [&](Handle h) {
+        EntityRef ref = decode(h);
+        EXPECT_EQ(ref.kind, 870);
+        return ref.kind == 870 ? box_of(static_cast<const GeneralSymbol *>(ref.member)->note) : Box{};
+    };
+    const Box b0 = box(flat), shown = box(upside_down), read = box(turned);
+    EXPECT_NEAR(b0.x0, 5, 1e-9);
+    EXPECT_NEAR(b0.x1, 9, 1e-9);
+    EXPECT_NEAR(b0.y0, 1, 1e-9);
+    EXPECT_NEAR(b0.y1, 8, 1e-9);
+    const Box expected{10 - b0.x1, 12 - b0.y1, 10 - b0.x0, 12 - b0.y0};
+    for (const Box &b : {shown, read}) {
+        EXPECT_NEAR(b.x0, expected.x0, 1e-9);
+        EXPECT_NEAR(b.y0, expected.y0, 1e-9);
+        EXPECT_NEAR(b.x1, expected.x1, 1e-9);
+        EXPECT_NEAR(b.y1, expected.y1, 1e-9);
+    }
+    // Turned to read, its first line is the upper one and reads from left to right.
+    EntityRef ref = decode(turned);
+    ASSERT_EQ(ref.kind, 870);
+    const CompositeText *note = static_cast<const GeneralSymbol *>(ref.member)->note;
+    EXPECT_NEAR(text_at(note, 0).angle, 0, 1e-12);
+    EXPECT_GT(text_at(note, 0).y, text_at(note, 1).y);
+}
+
+TEST_F(Annotations, DimensionTextsKeepTheirShapeInScaledViews) {
+    const Handle lin = a.dimension(1, 1, 0, linear(MeasureBlock{25.4, 0.1, {}, {0.05}}));
+    const Handle ang = a.dimension(1, 3, 0, round(angular_measure(), 10, 0, 0, 10, {{0, 0}}));
+    ASSERT_TRUE(open());
+    decoding_context()->view_angle = 0;
+    struct Seen {
+        double height, width, gap;
+    };
+    auto seen = [&](Handle h, double scale) {
+        decoding_context()->view_scale = scale;
+        EntityRef ref = decode(h);
+        decoding_context()->view_scale = 1;
+        EXPECT_NE(ref.kind, -1);
+        if (ref.kind == -1) return Seen{0, 0, 0};
+        const CompositeText *note = note_of(static_cast<const DraughtingCallout *>(ref.member));
+        const TextSeen value = text_at(note, 0), next = text_at(note, 1);
+        return Seen{value.height, value.width, std::hypot(next.x - value.x, next.y - value.y) - value.width};
+    };
+    for (Handle h : {lin, ang}) {
+        const Seen one = seen(h, 1), detail = seen(h, 0.1);
+        ASSERT_GT(one.height, 0);
+        // Height, width and the spacing between texts all ten times larger.
+        EXPECT_NEAR(detail.height, 10 * one.height, 1e-9 * detail.height) << "handle " << h;
+        EXPECT_NEAR(detail.width, 10 * one.width, 1e-6 * detail.width) << "handle " << h;
+        EXPECT_NEAR(detail.gap, 10 * one.gap, 1e-6 * detail.width) << "handle " << h;
+        EXPECT_GT(one.gap, 0) << "handle " << h;
+    }
+}
+
+TEST_F(Annotations, AngularTextSizeOnlyFromPlausibleFields) {
+    const double ratio_height_linear = 3.5 * 2;  // block 161's height 2
+    const struct {
+        const char *what;
+        double height;
+        int font;
+        bool values_block;
+        double expected_height;
+    } cases[] = {
+        {"plausible", 2, PLAIN_FONT, true, 2},
+        {"filler height", 2.9e22, PLAIN_FONT, true, ratio_height_linear},
+        {"not a number", std::nan(""), PLAIN_FONT, true, ratio_height_linear},
+        {"zero", 0, PLAIN_FONT, true, ratio_height_linear},
+        {"filler font", 2, 20000, true, ratio_height_linear},
+        {"filler height, no block 161", 2.9e22, 0, false, 3.5},
+    };
+    std::vector<Handle> handles;
+    for (const auto &k : cases) {
+        MeasureBlock m = angular_measure();
+        m.text_height = k.height;
+        m.font = k.font;
+        AnnotationParts p = round(m, 10, 0, 0, 10, {{0, 0}});
+        if (!k.values_block) p.values.reset();
+        handles.push_back(a.dimension(1, 3, 0, p));
+    }
+    ASSERT_TRUE(open());
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        EntityRef ref = decode(handles[i]);
+        ASSERT_EQ(ref.kind, 852) << cases[i].what;
+        const TextSeen value = text_at(note_of(static_cast<const DraughtingCallout *>(ref.member)), 0);
+        EXPECT_NEAR(value.height, cases[i].expected_height, 1e-9) << cases[i].what;
+        EXPECT_LT(value.width, 100) << cases[i].what;
+    }
+    close_error_log();
+    // Each fallback is told in the error log.
+    const std::string log = test_env::read_file("errors.log");
+    std::size_t told = 0;
+    for (std::size_t at = log.find("cote angulaire"); at != std::string::npos; at = log.find("cote angulaire", at + 1))
+        ++told;
+    EXPECT_EQ(told, 5u) << log;
+}
+
+TEST_F(Annotations, OrdinateSetDropsOnlyTheDimensionThatIsNotANumber) {
+    const Handle third = a.ordinate(linear(MeasureBlock{30, 1, {}, {}}));
+    const Handle bad = a.ordinate(linear(MeasureBlock{std::nan(""), 1, {}, {}}));
+    const Handle first = a.ordinate(linear(MeasureBlock{10, 1, {}, {}}), {bad, third});
+    const Handle set = a.ordinate_set(1, first, 0, 0, 0, 1);
+    const Handle misplaced = a.ordinate_set(1, a.ordinate(linear(MeasureBlock{10, 1, {}, {}})), std::nan(""), 0, 0, 1);
+    ASSERT_TRUE(open());
+    // A placement that is not a number drops the whole set, and nothing stays behind.
+    const std::size_t before = units_in_use();
+    element_report_reset();
+    EXPECT_EQ(decode(misplaced).kind, -1);
+    EXPECT_EQ(units_in_use(), before);
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->number, run.number(misplaced));
+    EXPECT_EQ(element_record_at(0)->reason, REASON_NON_FINITE);
+    element_report_reset();
+    EntityRef ref = decode(set);
+    ASSERT_EQ(ref.kind, 261);
+    const Group *g = static_cast<const GeometricSetReplica *>(ref.member)->parent;
+    ASSERT_EQ(g->element_count, 2);
+    EXPECT_EQ(texts_of(note_of(static_cast<const DraughtingCallout *>(g->elements[0]->member))),
+              std::vector<std::string>{"10"});
+    EXPECT_EQ(texts_of(note_of(static_cast<const DraughtingCallout *>(g->elements[1]->member))),
+              std::vector<std::string>{"30"});
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->number, run.number(bad));
+    EXPECT_EQ(element_record_at(0)->catia_type, 133);
+    EXPECT_EQ(element_record_at(0)->reason, REASON_NON_FINITE);
+}
+
+TEST_F(Annotations, AnnotationAndSymbolSettingsDropAtTheTopLevel) {
+    const Handle note = a.note(1, two_lines(1, "AB", "C"));
+    const Handle dimension = a.dimension(1, 1, 0, linear(MeasureBlock{10, 1, {}, {}}));
+    const Handle symbol = d.other(95, 0, 1);
+    ASSERT_TRUE(open());
+    const struct {
+        int annotation, cotation, symbol;
+        int note, dimension, symbol_passes;
+    } cases[] = {
+        {1, 0, 0, 0, 1, 1},  // ANNOTATION=1 drops annotations, dimensions or not
+        {0, 1, 0, 1, 0, 1},
+        {0, 0, 1, 1, 1, 0},  // SYMBOL=1 drops symbols
+    };
+    for (const auto &k : cases) {
+        run.settings().ANNOTATION = k.annotation;
+        run.settings().COTATION = k.cotation;
+        run.settings().SYMBOL = k.symbol;
+        element_report_reset();
+        EXPECT_EQ(element_filter(run.number(note)), k.note);
+        EXPECT_EQ(element_filter(run.number(dimension)), k.dimension);
+        EXPECT_EQ(element_filter(run.number(symbol)), k.symbol_passes);
+        // What is dropped is recorded as filtered.
+        ASSERT_EQ(element_record_count(), 1);
+        EXPECT_EQ(element_record_at(0)->reason, REASON_FILTERED);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "catia_builder/drafting_curves.h"
 #include "geometry/drawing.h"
 #include "geometry/records.h"
+#include "support/files.h"
 #include "support/pool.h"
 #include "translate_fixture.h"
 
@@ -429,6 +430,31 @@ TEST_F(Curves, ExhaustedPoolLeavesNothingBehind) {
         EXPECT_GT(failures, 4) << "handle " << h;
         EXPECT_EQ(units_in_use(), before) << "handle " << h;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A chain whose coefficients overflow when the curve is written: the entity that would hold
+// infinities is not written, its element is named in the error log, the rest of the drawing
+// is written and no file value is infinite or NaN.
+TEST_F(Curves, OverflowingCurveIsNotWritten) {
+    CurveChain huge;
+    huge.segments = {CurveSegment{{0, 1e308, 1e308, 1e308}, {0, 1e308, -1e308, 1e308}}};
+    const Handle bad = c.curve(1, huge);
+    const double p[2] = {0, 0}, q[2] = {10, 0};
+    d.line(1, p, q);
+    ASSERT_TRUE(run.open(m));
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    const iges_checker::Result out = run.translate();
+    close_error_log();
+    const std::string igs = test_env::read_file("out.igs");
+    for (const char *word : {"inf", "nan", "INF", "NAN"}) EXPECT_EQ(igs.find(word), std::string::npos) << word;
+    EXPECT_TRUE(out.file.of_type(126).empty());
+    EXPECT_EQ(out.file.of_type(110).size(), 1u);
+    const std::string log = test_env::read_file("errors.log");
+    EXPECT_NE(log.find("> entite #" + std::to_string(run.number(bad)) + " : reel non fini"), std::string::npos) << log;
 }
 
 }  // namespace

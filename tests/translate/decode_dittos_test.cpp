@@ -13,6 +13,8 @@
 #include "catia_builder/drafting_shapes.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
+#include "catia/catia_access.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "support/pool.h"
 #include "translate_fixture.h"
@@ -148,14 +150,18 @@ TEST_F(Dittos, EmptyDittoIsReportedAndDropped) {
     const Detail detail = b.detail();
     Element short_point = point_element(0, 3, 4, r());
     short_point.blocks[0].data.resize(8);
-    into(detail, short_point);
+    const Handle point = m.add_to_set(detail.set, short_point);
     const Handle ditto = b.ditto(1, detail, DittoPlacement{0, 0, 0, 1});
     const Detail nothing = b.detail();
     const Handle bare = b.ditto(1, nothing, DittoPlacement{0, 0, 0, 1});
     ASSERT_TRUE(run.open(m));
     const std::size_t before = units_in_use();
+    // The short point says why it is left out; the ditto then says it is empty, once.
+    const std::string point_line = "\n> entite #" + std::to_string(run.number(point)) + " : donnees trop courtes";
     for (Handle h : {ditto, bare}) {
-        EXPECT_EQ(error_text(h), "\n Probleme de DITTO vide sur l'entite " + std::to_string(run.number(h)) + "\n");
+        const std::string log = error_text(h);
+        const std::string empty = "\n Probleme de DITTO vide sur l'entite " + std::to_string(run.number(h)) + "\n";
+        EXPECT_EQ(log, h == ditto ? point_line + ", entite non traduite" + empty : empty);
         EXPECT_EQ(last.kind, -1);
         EXPECT_EQ(units_in_use(), before);
     }
@@ -222,7 +228,7 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
     const Detail short_first = b.detail(5);
     into(short_first, point_element(0, 1, 1, r()));
     const Handle short_placement = b.ditto(1, good, DittoPlacement{0, 0, 0, 1});
-    m.element(short_placement).blocks[0].data.resize(40);
+    m.element(short_placement).blocks[0].data.resize(24);
     Element unlinked = m.element(short_placement);
     unlinked.links.clear();
     unlinked.blocks[0].data.resize(48);
@@ -230,7 +236,7 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
         const char *what;
         Handle h;
     } cases[] = {
-        {"placement of five words", short_placement},
+        {"placement of three words", short_placement},
         {"detail without a set marker", b.ditto(1, no_marker, DittoPlacement{0, 0, 0, 1})},
         {"detail whose first element is short", b.ditto(1, short_first, DittoPlacement{0, 0, 0, 1})},
         {"ditto without links", m.add(unlinked)},
@@ -241,6 +247,107 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
         EXPECT_EQ(decode(k.h).kind, -1) << k.what;
         EXPECT_EQ(units_in_use(), before) << k.what;
     }
+}
+
+// A ditto whose data holds its four placement reals and nothing more is decoded in full.
+TEST_F(Dittos, FourWordPlacementIsEnough) {
+    const Detail detail = b.detail();
+    into(detail, point_element(0, 1, 2, r()));
+    const Handle ditto = b.ditto(1, detail, DittoPlacement{10, 20, PI / 2, 2});
+    m.element(ditto).blocks[0].data.resize(32);
+    ASSERT_TRUE(run.open(m));
+    const EntityRef ref = decode(ditto);
+    const Group *g = group_of(ref);
+    ASSERT_EQ(g->element_count, 1);
+    const CartesianTransformationOperator2d *op = operator_of(ref);
+    EXPECT_EQ(op->local_origin->coordinates[0], 10);
+    EXPECT_EQ(op->local_origin->coordinates[1], 20);
+    EXPECT_NEAR(op->axis1->ratios[0], 0, 1e-12);
+    EXPECT_NEAR(op->axis1->ratios[1], 1, 1e-12);
+    EXPECT_EQ(op->scale, 2);
+}
+
+// Entities of a decoded reference, dittos' contents included.
+int entities_in(const EntityRef *ref) {
+    if (ref->kind != 261) return 1;
+    const Group *g = static_cast<const GeometricSetReplica *>(ref->member)->parent;
+    int n = 1;
+    for (int i = 0; i < g->element_count; ++i) n += entities_in(g->elements[i]);
+    return n;
+}
+
+// Details nested `levels` deep, each holding `fan` dittos of the one below (the deepest holds
+// `fan` points); returns the top detail.
+Detail fan_out(Model &m, DittosBuilder &b, int fan, int levels) {
+    Detail below = b.detail();
+    for (int i = 0; i < fan; ++i) m.add_to_set(below.set, point_element(0, i, i, m.options().reals));
+    for (int level = 1; level < levels; ++level) {
+        const Detail above = b.detail();
+        for (int i = 0; i < fan; ++i) {
+            const Handle h = b.ditto(0, below, DittoPlacement{double(i), 0, 0, 1});
+            Element placed = m.element(h);
+            m.element(h).show = 0;  // the copy in the default set is no drawing element
+            m.add_to_set(above.set, placed);
+        }
+        below = above;
+    }
+    return below;
+}
+
+TEST_F(Dittos, NestedDittosStayWithinTheBudget) {
+    // Six dittos a level, six levels: without a bound, 6^7 points and 6^6 dittos.
+    const Detail top = fan_out(m, b, 6, 6);
+    std::vector<Handle> placed;
+    for (int i = 0; i < 6; ++i) placed.push_back(b.ditto(1, top, DittoPlacement{0, double(i), 0, 1}));
+    ASSERT_TRUE(run.open(m));
+    EXPECT_NE(open_error_log("errors.log"), nullptr);
+    element_report_reset();
+    begin_ditto_budget();
+    const long budget = ditto_budget_left();
+    EXPECT_EQ(budget, 16384 + 16L * catia_entry_count());
+    long entities = 0;
+    for (Handle h : placed) {
+        const EntityRef ref = decode(h);
+        if (ref.kind == 261) entities += entities_in(&ref);
+    }
+    close_error_log();
+    // What was decoded is bounded by the budget, and the dittos cut are named.
+    EXPECT_LE(entities, budget + 6);
+    EXPECT_GT(entities, budget / 2);
+    EXPECT_EQ(ditto_budget_left(), 0);
+    int cut = 0;
+    for (int i = 0; i < element_record_count(); ++i) cut += element_record_at(i)->reason == REASON_DITTO_BUDGET;
+    EXPECT_GT(cut, 0);
+    const std::string log = test_env::read_file("errors.log");
+    EXPECT_NE(log.find("budget des DITTOs atteint"), std::string::npos);
+    int warnings = 0;
+    for (int i = 0; i < run_warning_count(); ++i) warnings += run_warning_at(i)->code == WARNING_DITTO_BUDGET;
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST_F(Dittos, CommonDittosAreNotCut) {
+    // One level: five dittos of a detail of four points. Two levels: three dittos of a
+    // detail holding three dittos of a detail of three points.
+    const Detail flat = b.detail();
+    for (int i = 0; i < 4; ++i) into(flat, point_element(0, i, 0, r()));
+    std::vector<Handle> one_level;
+    for (int i = 0; i < 5; ++i) one_level.push_back(b.ditto(1, flat, DittoPlacement{double(i), 0, 0, 1}));
+    const Detail nested = fan_out(m, b, 3, 2);
+    std::vector<Handle> two_levels;
+    for (int i = 0; i < 3; ++i) two_levels.push_back(b.ditto(1, nested, DittoPlacement{0, double(i), 0, 1}));
+    ASSERT_TRUE(run.open(m));
+    element_report_reset();
+    begin_ditto_budget();
+    for (Handle h : one_level) {
+        const EntityRef ref = decode(h);
+        EXPECT_EQ(entities_in(&ref), 1 + 4);
+    }
+    for (Handle h : two_levels) {
+        const EntityRef ref = decode(h);
+        EXPECT_EQ(entities_in(&ref), 1 + 3 * (1 + 3));
+    }
+    EXPECT_EQ(element_record_count(), 0);
+    EXPECT_EQ(run_warning_count(), 0);
 }
 
 // ---- symbols ----
@@ -417,6 +524,22 @@ TEST(DittosDrawing, ReplicasGoThroughTheWriterAndTheRelease) {
     EXPECT_FALSE(r.file.entities.empty());
     EXPECT_EQ(translation_untranslated(), 0);
     EXPECT_EQ(test_env::read_file("errors.log"), "");
+}
+
+// A chain sub-record read to its last coefficient: the four unused reals that close a
+// segment may be missing after the last one.
+TEST_F(Dittos, SymbolChainWithoutItsLastTrailer) {
+    CurveChain chain;
+    chain.segments = {CurveSegment{{0, 1}, {0, 2}}};
+    Bytes data = chain_data(chain, r());
+    data.resize(data.size() - 16);
+    const Handle def = b.definition({subrecord(89, 0, data)});
+    const Handle symbol = b.symbol(1, def, DittoPlacement{0, 0, 0, 1});
+    ASSERT_TRUE(run.open(m));
+    const EntityRef ref = decode(symbol);
+    const Group *g = group_of(ref);
+    ASSERT_EQ(g->element_count, 1);
+    EXPECT_EQ(g->elements[0]->kind, 122);
 }
 
 }  // namespace

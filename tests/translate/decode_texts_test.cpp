@@ -10,7 +10,9 @@
 #include "catia/decode_elements.h"
 #include "catia/translate.h"
 #include "catia_builder/drafting_curves.h"
+#include "catia_builder/drafting_dittos.h"
 #include "catia_builder/drafting_texts.h"
+#include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "geometry/records.h"
 #include "support/files.h"
@@ -362,6 +364,94 @@ TEST(DecodedDrawing, EveryDecodedKindGoesThroughTheWriterAndTheRelease) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(r.file.of_type(116).size(), 1u);
     EXPECT_EQ(test_env::read_file("errors.log"), "");
+}
+
+// ---- symbol texts (sub-records of a symbol definition) ----
+
+// The one composite text of a symbol whose definition holds the symbol text `t`.
+const CompositeText *symbol_text(const EntityRef &ref) {
+    EXPECT_EQ(ref.kind, 261);
+    if (ref.kind != 261) return nullptr;
+    const Group *g = static_cast<const GeometricSetReplica *>(ref.member)->parent;
+    EXPECT_EQ(g->element_count, 1);
+    EXPECT_EQ(g->elements[0]->kind, 866);
+    return static_cast<const CompositeText *>(g->elements[0]->member);
+}
+
+TEST_F(Texts, SymbolTextAnchorsFourAndFiveByTheEstimatedWidth) {
+    // Anchor 4 is the centre of the estimated box, 5 the middle of its top: at angle 0 the
+    // text starts W/2 to the left and H/2 (or H) below the point, with
+    // W = (H x R) x 0.2727221 x (m - 1) + H x R x m of the last string's m characters.
+    DittosBuilder b(m);
+    const struct {
+        int anchor;
+        double height;
+    } cases[] = {{4, 1}, {4, 5}, {5, 1}, {5, 5}};
+    std::vector<Handle> handles;
+    for (const auto &k : cases) {
+        SymbolText text;
+        text.u1 = 10;
+        text.u2 = 20;
+        text.w0 = 6;
+        text.anchor = k.anchor;
+        text.height = k.height;
+        text.strings = {"ABCD"};
+        handles.push_back(b.symbol(1, b.definition({subrecord(99, 0, symbol_text_data(text, m.options().reals))}),
+                                   DittoPlacement{0, 0, 0, 1}));
+    }
+    ASSERT_TRUE(run.open(m));
+    run.settings().SYMBOL = 0;
+    run.settings().ANNOTATION = 0;
+    decoding_context()->view_angle = 0;
+    const double ratio = run.settings().RAPPORT_HL_TEXT;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        EntityRef ref = decode(handles[i]);
+        const CompositeText *c = symbol_text(ref);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->count, 1);
+        const double h = cases[i].height;
+        const double w = h * ratio * (0.2727221 * 3 + 4);
+        const StyledText t = styled_text(c, 0);
+        EXPECT_NEAR(t.x, 10 - w / 2, 1e-5) << "anchor " << cases[i].anchor << ", height " << h;
+        EXPECT_NEAR(t.y, 20 - (cases[i].anchor == 4 ? h / 2 : h), 1e-5)
+            << "anchor " << cases[i].anchor << ", height " << h;
+        EXPECT_EQ(t.width, 6);
+        EXPECT_EQ(t.height, h);
+        release_decoded(ref);
+    }
+}
+
+TEST_F(Texts, SymbolTextCharactersGoThroughTheSplit) {
+    DittosBuilder b(m);
+    SymbolText text;
+    text.w0 = 8;
+    text.height = 2;
+    text.strings = {"AB\xF5" "C"};
+    const Handle h = b.symbol(1, b.definition({subrecord(99, 0, symbol_text_data(text, m.options().reals))}),
+                              DittoPlacement{0, 0, 0, 1});
+    ASSERT_TRUE(run.open(m));
+    run.settings().SYMBOL = 0;
+    run.settings().ANNOTATION = 0;
+    decoding_context()->view_angle = 0;
+    run.settings().TEXT_EXPLODE = 0;
+    EntityRef ref = decode(h);
+    const CompositeText *c = symbol_text(ref);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->count, 1);
+    EXPECT_EQ(styled_text(c, 0).literal, "ABnC");
+    EXPECT_EQ(styled_text(c, 0).font, "41");
+    release_decoded(ref);
+    run.settings().TEXT_EXPLODE = 1;
+    ref = decode(h);
+    c = symbol_text(ref);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->count, 3);
+    const char *texts[] = {"AB", "n", "C"}, *fonts[] = {"41", "1001", "41"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(styled_text(c, i).literal, texts[i]) << i;
+        EXPECT_EQ(styled_text(c, i).font, fonts[i]) << i;
+    }
+    release_decoded(ref);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
 #include "run/run_state.h"
+#include "support/files.h"
 #include "translate_fixture.h"
 
 using namespace catia_builder;
@@ -150,6 +151,49 @@ TEST(DecodeDrawing, NullScaleDoesNotDivide) {
     const Plane *right = dr->views[0]->clipping_planes[CLIP_RIGHT];
     EXPECT_TRUE(std::isfinite(right->position->location->coordinates[0]));
     EXPECT_EQ(right->position->location->coordinates[0], 100);
+    release_drawing(dr);
+}
+
+// A view whose data holds the fourteen reals that are used keeps its placement; one that
+// holds twelve (data comes in whole words) is placed without transformation, and the error
+// log says so.
+TEST(DecodeDrawing, ViewsOfFourteenReals) {
+    TranslateRun run;
+    Model m = drafting_model();
+    DraftingBuilder d(m);
+    Handle drawing = d.drawing(ViewFrame{}, 1);
+    ViewFrame turned = rotated_frame(PI / 2);
+    turned.origin[0] = 100;
+    turned.origin[1] = 50;
+    turned.scale = 0.5;
+    turned.x1 = 90;
+    turned.x2 = 110;
+    turned.y1 = 40;
+    turned.y2 = 60;
+    const Handle fourteen = d.view(turned, 2);
+    const Handle twelve = d.view(turned, 3);
+    m.element(fourteen).blocks.back().data.resize(14 * 4);
+    m.element(twelve).blocks.back().data.resize(12 * 4);
+    ASSERT_TRUE(run.open(m));
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    Drawing *dr = new_drawing();
+    ASSERT_EQ(decode_drawing(run.item_of(drawing), dr), 0);
+    close_error_log();
+    ASSERT_EQ(dr->view_count, 3);
+    const View *v = dr->views[0];
+    EXPECT_DOUBLE_EQ(v->scale, 0.5);
+    EXPECT_NEAR(v->rotation, PI / 2, 1e-6);
+    EXPECT_NEAR(v->transformation->axis1->ratios[1], 1, 1e-6);
+    EXPECT_DOUBLE_EQ(dr->view_origins[0]->coordinates[0], 100);
+    EXPECT_DOUBLE_EQ(dr->view_origins[0]->coordinates[1], 50);
+    expect_plane(v->clipping_planes[CLIP_RIGHT], 20, 20, 1, 0, "right of fourteen reals");
+    const View *short_view = dr->views[1];
+    EXPECT_DOUBLE_EQ(short_view->scale, 1);
+    EXPECT_EQ(short_view->transformation->axis1->ratios[0], 1);
+    const std::string log = test_env::read_file("errors.log");
+    EXPECT_NE(log.find("> entite #" + std::to_string(run.number(twelve)) + " : vue sans ses 14 reels"),
+              std::string::npos) << log;
+    EXPECT_EQ(log.find("#" + std::to_string(run.number(fourteen)) + " "), std::string::npos) << log;
     release_drawing(dr);
 }
 

@@ -120,6 +120,21 @@ TEST_F(SettingsDialogTest, EditedControlsAreSaved) {
     }
 }
 
+// The receiver choice shows what the file holds and is saved as the dialog leaves it.
+TEST_F(SettingsDialogTest, GeometryProfileShownAndSaved) {
+    write_file("Config.vnt", std::string(kSettings) + "[PROFIL RECEPTEUR]\nGEOMETRIE=1\n");
+    ui_script_press(DLG_SETTINGS, UI_ID_OK);
+    ui_script_press(DLG_SAVE_SETTINGS, IDC_SAVE);
+    ASSERT_EQ(configure(), 1);
+    EXPECT_NE(read_file("Config.vnt").find("\nGEOMETRIE=1\n"), std::string::npos);
+
+    ui_script_set_check(DLG_SETTINGS, IDC_GEOMETRY_PROFILE, false);
+    ui_script_press(DLG_SETTINGS, UI_ID_OK);
+    ui_script_press(DLG_SAVE_SETTINGS, IDC_SAVE);
+    ASSERT_EQ(configure(), 1);
+    EXPECT_NE(read_file("Config.vnt").find("\nGEOMETRIE=0\n"), std::string::npos);
+}
+
 TEST_F(SettingsDialogTest, CancelWritesNothing) {
     // Cancel in the settings dialog.
     ui_script_set_check(DLG_SETTINGS, IDC_SELECT_ALL, true);
@@ -163,8 +178,8 @@ TEST_F(SettingsDialogTest, SaveUnderANewName) {
     auto files = ui_script_file_dialogs();
     ASSERT_EQ(files.size(), 2u);
     EXPECT_TRUE(files[0].save);
-    EXPECT_EQ(files[0].title, "Nouveau fichier...");
-    EXPECT_EQ(files[0].filter_name, "Fichiers de configuration");
+    EXPECT_EQ(files[0].title, "New file...");
+    EXPECT_EQ(files[0].filter_name, "Settings files");
     EXPECT_EQ(files[0].filter_pattern, "*.vnt");
     EXPECT_EQ(files[0].default_extension, "vnt");
     EXPECT_EQ(files[0].start, "Config.vnt");

@@ -31,6 +31,12 @@ struct Options {
     bool quiet = false;     // -q: no progress line
     bool help = false;
     std::string preview;    // --preview: svg, png or pdf ("": no picture)
+    // Spreading a batch over many tasks (cluster.h).
+    std::string inputs_from;  // --inputs-from: a list file, one path a line ("-": stdin)
+    int shard_index = 0;      // --shard K/N: K (1..N); 0: no shard, the whole list
+    int shard_count = 0;      //   and N
+    bool resume = false;      // --resume: skip what the --report of an earlier run says ok
+    std::string merge_output;  // --merge-reports OUT: merge the report files given as inputs
 };
 
 // Parses argv[1..]. On a usage error returns false with the reason in *error.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "cluster.h"
 #include "host.h"
 #include "platform/ui.h"
 
@@ -25,20 +26,6 @@ std::string self_path() {
 bool is_file(const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The project's settings file as seen from the program: from the build's bin folder inside
-// the source tree, from an installed bin folder, or where the build's sources were.
-std::string default_settings(const std::string &self_dir) {
-    const std::string candidates[] = {self_dir + "/../../config/Config.vnt",
-                                      self_dir + "/../share/planex/Config.vnt",
-#ifdef PLANEX_SOURCE_CONFIG
-                                      PLANEX_SOURCE_CONFIG,
-#endif
-    };
-    for (const std::string &p : candidates)
-        if (is_file(p)) return absolute_path(p);
-    return std::string();
 }
 
 int usage_error(const std::string &why) {
@@ -73,11 +60,18 @@ int main(int argc, char **argv) {
         std::fputs(help_text().c_str(), stdout);
         return EXIT_ALL_CONVERTED;
     }
+    if (!o.merge_output.empty()) {
+        std::vector<std::string> expected;
+        if (!o.inputs_from.empty() && !read_input_list(o.inputs_from, &expected, &error))
+            return usage_error(error);
+        return merge_reports(o.merge_output, o.inputs, expected);
+    }
+    if (!form_inputs(&o, &error)) return usage_error(error);
 
     std::string self = self_path();
     std::string self_dir = directory_part(self);
     if (!self_dir.empty()) self_dir.pop_back();
-    std::string module = o.module.empty() ? self_dir + "/planex.so" : absolute_path(o.module);
+    std::string module = o.module.empty() ? default_module(self_dir) : absolute_path(o.module);
 
     // A batch shows no windows: message boxes of the listing go to the terminal.
     ui_set_backend(UI_BACKEND_CONSOLE);
@@ -132,7 +126,10 @@ int main(int argc, char **argv) {
         if (ec) return usage_error("cannot make the output directory " + o.output + ": " + ec.message());
     }
 
+    EarlierResults earlier;
+    if (o.resume) take_earlier_results(o.report, &jobs, &earlier);
     bool finished = run_batch(self, o, module, settings, &jobs);
+    put_back_earlier_results(&jobs, &earlier);
 
     size_t converted = 0;
     for (const Job &j : jobs)

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "cluster.h"
 #include "host.h"
 
 namespace host {
@@ -112,13 +113,34 @@ bool parse_options(const std::vector<std::string> &args, Options *o, std::string
                 *error = "-j needs a number of worker processes from 1 to 256, not '" + v + "'";
                 return false;
             }
+        } else if (name == "--inputs-from") {
+            if (!take_value(&o->inputs_from)) return false;
+        } else if (name == "--shard") {
+            std::string v;
+            if (!take_value(&v) || !parse_shard(v, &o->shard_index, &o->shard_count, error)) return false;
+        } else if (name == "--resume") {
+            if (!no_value()) return false;
+            o->resume = true;
+        } else if (name == "--merge-reports") {
+            if (!take_value(&o->merge_output)) return false;
         } else {
             *error = "unknown option " + a;
             return false;
         }
     }
     if (o->help) return true;
-    if (o->inputs.empty()) {
+    if (!o->merge_output.empty()) {
+        if (o->inputs.empty()) {
+            *error = "--merge-reports needs the shard reports to merge";
+            return false;
+        }
+        return true;
+    }
+    if (o->resume && o->report.empty()) {
+        *error = "--resume needs --report FILE, the report of the earlier run";
+        return false;
+    }
+    if (o->inputs.empty() && o->inputs_from.empty()) {
         *error = "no input file";
         return false;
     }
@@ -146,8 +168,8 @@ std::string help_text() {
         "  -o PATH          write the outputs into the directory PATH (an existing one,\n"
         "                   or one named with a final '/', which is created), or, for a\n"
         "                   single input file, into the file PATH\n"
-        "  -c FILE          the settings file (.vnt); by default the project's\n"
-        "                   config/Config.vnt\n"
+        "  -c FILE          the settings file (.vnt); by default share/planex/Config.vnt\n"
+        "                   of the installation (config/Config.vnt in a build)\n"
         "  --model N        convert only model N (1, 2, ...) of each file; may be\n"
         "                   repeated\n"
         "  --list           only list the models of each file: number and name\n"
@@ -157,10 +179,21 @@ std::string help_text() {
         "                   model, output, log, result code, message, processed and\n"
         "                   written entity counts and seconds\n"
         "  --module FILE    the converter module to load (default: planex.so beside\n"
-        "                   this program)\n"
+        "                   this program, else in ../lib/planex/)\n"
         "  --preview FORMAT also draw each output as a picture beside it: svg, png or\n"
         "                   pdf (FILE-gi-2d.igs -> FILE-gi-2d.svg); what cannot be drawn\n"
         "                   is listed under the model's line and in the report\n"
+        "  --inputs-from FILE  convert the files listed in FILE too, one path a line\n"
+        "                   ('-': standard input), for lists too long for a command line\n"
+        "  --shard K/N      convert only the K-th (1..N) of N shares of the input files:\n"
+        "                   the same list in any order is cut into the same shares, so\n"
+        "                   N tasks of a cluster job each take one\n"
+        "  --resume         skip the models that the --report file of an earlier run\n"
+        "                   says converted and whose output is still there and newer\n"
+        "                   than the input; convert the others (needs --report)\n"
+        "  --merge-reports OUT REPORT...\n"
+        "                   merge the reports of the shards of one batch into OUT;\n"
+        "                   with --inputs-from, inputs that no report holds are named\n"
         "  -q, --quiet      no progress line\n"
         "  -h, --help       this text\n"
         "\n"
@@ -181,7 +214,9 @@ std::string help_text() {
         "Examples:\n"
         "  catia2iges plan.model            writes plan-gi-2d.igs and plan-gi-2d.log\n"
         "  catia2iges --list parts.model    shows the models of parts.model\n"
-        "  catia2iges -j 8 -o out/ --report r.json drawings/*.model\n";
+        "  catia2iges -j 8 -o out/ --report r.json drawings/*.model\n"
+        "  catia2iges --inputs-from all.txt --shard 3/16 --resume --report r3.json -o out/\n"
+        "  catia2iges --merge-reports all.json r*.json\n";
 }
 
 }  // namespace host

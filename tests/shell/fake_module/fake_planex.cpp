@@ -1,6 +1,7 @@
 // A stand-in converter module for the launcher's tests: it exports what the launcher
-// resolves and behaves as the file "fake.cfg" of the current directory says, one
-// "key=value" per line:
+// resolves and behaves as the file "fake.cfg" says, one "key=value" per line. The file
+// and the call log are in $SHELL_FAKE_DIR (the test's folder; the launcher runs modules
+// in a working directory of their own), else in the current directory:
 //   models=N           the input holds N models (default 1)
 //   names=A|B|C        their names
 //   results=R1,R2,...  the result of each model's run (default 0)
@@ -9,11 +10,15 @@
 //   plain=1            execute is called as the plain modules are, without a model number
 //   result.FILE=R      the result of a plain execute of the module file FILE (a copy of
 //                      this module under another name, e.g. tolquin.so)
+//   progress=1         execute3 reports stage 0 at 50 and 100 and stage 1 at 30, 60 and 100
+//                      (one drawing), reading the cancel word after each report
 // Each run appends "model=<n> output=<path>" to "calls.txt", writes the output file, and
-// like the real module leaves lect.rap, ecrit.rap and STDERR.VNT in the current directory.
+// like the real module leaves lect.rap, ecrit.rap, STDERR.VNT and fdir in the current
+// directory.
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "planex.h"
+#include "platform/ui.h"
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -33,12 +39,18 @@ struct Behaviour {
     std::string config_name;
     std::vector<std::string> axes;
     bool plain = false;
+    bool progress = false;
     std::vector<std::pair<std::string, int>> module_results;
 };
 
+std::string fake_file(const char *name) {
+    const char *dir = std::getenv("SHELL_FAKE_DIR");
+    return dir && *dir ? std::string(dir) + "/" + name : std::string(name);
+}
+
 Behaviour read_behaviour() {
     Behaviour b;
-    std::ifstream in("fake.cfg");
+    std::ifstream in(fake_file("fake.cfg"));
     std::string line;
     while (std::getline(in, line)) {
         const size_t eq = line.find('=');
@@ -55,6 +67,7 @@ Behaviour read_behaviour() {
         if (key == "axes")
             while (std::getline(s, part, '|')) b.axes.push_back(part);
         if (key == "plain") b.plain = value == "1";
+        if (key == "progress") b.progress = value == "1";
         if (key.compare(0, 7, "result.") == 0) b.module_results.emplace_back(key.substr(7), std::stoi(value));
     }
     return b;
@@ -79,7 +92,7 @@ std::string own_file_name() {
 }
 
 void log_call(const std::string &line) {
-    if (FILE *f = std::fopen("calls.txt", "a")) {
+    if (FILE *f = std::fopen(fake_file("calls.txt").c_str(), "a")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
@@ -90,6 +103,7 @@ void write_run_files(const char *output, const std::string &text) {
     write("lect.rap", "reading report\n");
     write("ecrit.rap", "writing report\n");
     write("STDERR.VNT", "error log\n");
+    write("fdir", "section file\n");
 }
 
 int model_result(const Behaviour &b, int model) {
@@ -174,4 +188,25 @@ FAKE_EXPORT int Configuration_32(char *settings, planex_window owner) {
     if (b.config_name.empty()) return 0;
     std::snprintf(settings, 255, "%s", b.config_name.c_str());
     return 1;
+}
+
+FAKE_EXPORT int execute3(const char *input, const char *output, const char *settings, planex_window window, int model,
+                         int axis, const planex_window *controls, int *cancel) {
+    Behaviour b = read_behaviour();
+    log_call("model=" + std::to_string(model) + " output=" + output + " settings=" + settings);
+    write_run_files(output, "IGES of model " + std::to_string(model) + "\n");
+    if (b.progress) {
+        static const struct {
+            int stage, percent;
+        } steps[] = {{0, 50}, {0, 100}, {1, 30}, {1, 60}, {1, 100}};
+        for (const auto &s : steps) {
+            ui_set_control_text(controls[s.stage], std::to_string(s.percent).c_str());
+            ui_pump_messages();
+            if (*cancel == 1) {
+                log_call("cancelled after stage " + std::to_string(s.stage) + " at " + std::to_string(s.percent));
+                return 1;
+            }
+        }
+    }
+    return model_result(b, model);
 }

@@ -1,7 +1,10 @@
 // The project's IGES structure checker (see iges_checker.h).
 #include "iges_checker.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -94,6 +97,97 @@ struct Splitter {
     }
 };
 
+// A real as written by an IGES sender ("D" or "E" exponent); false when it is not one.
+bool parse_real(const std::string &token, double &value) {
+    if (token.empty()) return false;
+    std::string t = token;
+    for (char &c : t)
+        if (c == 'D' || c == 'd') c = 'E';
+    char *end = nullptr;
+    value = std::strtod(t.c_str(), &end);
+    return end && *end == '\0' && std::isfinite(value);
+}
+
+// The entity use flag IGES gives an entity of this type and form: 1 annotation, 2 definition.
+int expected_entity_use(int type, int form) {
+    if ((type >= 200 && type < 300) || type == 404 || type == 410) return 1;
+    if (type == 106 && (form == 20 || form == 21 || (form >= 31 && form <= 38) || form == 40)) return 1;
+    if (type == 308 || type == 314) return 2;
+    return 0;
+}
+
+// A Rational B-Spline Curve whose control points lie in a plane must say so (PROP1 = 1)
+// and give the plane's unit normal after its parameter range.
+void check_126(const Entity &e, const std::string &at, std::vector<std::string> &errors) {
+    const std::vector<std::string> &p = e.parameters;
+    auto error = [&](const std::string &text) { errors.push_back(at + ": " + text); };
+    double k = 0, m = 0;
+    if (p.size() < 7 || !parse_real(p[1], k) || !parse_real(p[2], m) || k < 0 || m < 1) {
+        error("126 without its counts");
+        return;
+    }
+    const std::size_t n = static_cast<std::size_t>(k) + 1, knots = n + static_cast<std::size_t>(m) + 1;
+    const std::size_t points_at = 7 + knots + n, range_at = points_at + 3 * n;
+    if (p.size() < range_at + 2) {
+        error("126 holds fewer parameters than its counts ask");
+        return;
+    }
+    std::vector<double> xyz(3 * n);
+    for (std::size_t i = 0; i < 3 * n; ++i)
+        if (!parse_real(p[points_at + i], xyz[i])) {
+            error("126 control point value \"" + p[points_at + i] + "\" is not a real");
+            return;
+        }
+    auto point = [&](std::size_t i, int c) { return xyz[3 * i + static_cast<std::size_t>(c)] - xyz[static_cast<std::size_t>(c)]; };
+    double size = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        size = std::max(size, std::sqrt(point(i, 0) * point(i, 0) + point(i, 1) * point(i, 1) + point(i, 2) * point(i, 2)));
+    const double tolerance = 1e-6 * std::max(size, 1.0);
+    const std::string prop1 = p[3];
+    if (prop1 == "1") {
+        double normal[3];
+        if (p.size() < range_at + 5 || !parse_real(p[range_at + 2], normal[0]) || !parse_real(p[range_at + 3], normal[1]) ||
+            !parse_real(p[range_at + 4], normal[2])) {
+            error("planar 126 without its normal");
+            return;
+        }
+        double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (std::fabs(length - 1.0) > 1e-6) error("126 normal is not a unit vector");
+        for (std::size_t i = 1; i < n; ++i) {
+            double off = point(i, 0) * normal[0] + point(i, 1) * normal[1] + point(i, 2) * normal[2];
+            if (std::fabs(off) > tolerance) {
+                error("126 control point " + std::to_string(i + 1) + " lies off the plane of its normal");
+                break;
+            }
+        }
+        return;
+    }
+    if (prop1 != "0") {
+        error("126 PROP1 \"" + prop1 + "\" is not 0 or 1");
+        return;
+    }
+    // PROP1 0: the points must span space (four points off one plane).
+    double best = 0, normal[3] = {0, 0, 0};
+    std::size_t far = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        double l = point(i, 0) * point(i, 0) + point(i, 1) * point(i, 1) + point(i, 2) * point(i, 2);
+        if (l > best) best = l, far = i;
+    }
+    best = 0;
+    for (std::size_t i = 1; far && i < n; ++i) {
+        double c[3] = {point(far, 1) * point(i, 2) - point(far, 2) * point(i, 1),
+                       point(far, 2) * point(i, 0) - point(far, 0) * point(i, 2),
+                       point(far, 0) * point(i, 1) - point(far, 1) * point(i, 0)};
+        double l = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        if (l > best) best = l, normal[0] = c[0] / l, normal[1] = c[1] / l, normal[2] = c[2] / l;
+    }
+    bool planar = true;
+    if (best > tolerance * std::max(size, 1.0))
+        for (std::size_t i = 1; i < n && planar; ++i)
+            planar = std::fabs(point(i, 0) * normal[0] + point(i, 1) * normal[1] + point(i, 2) * normal[2]) <= tolerance;
+    if (planar) error("126 lies in a plane but PROP1 is 0");
+}
+
 }  // namespace
 
 std::vector<std::string> split_parameters(const std::string &data, std::vector<std::string> &errors,
@@ -127,7 +221,7 @@ std::string Result::report() const {
     return out;
 }
 
-Result check_text(const std::string &bytes) {
+Result check_text(const std::string &bytes, const CheckOptions &options) {
     Result result;
     File &f = result.file;
     auto error = [&](const std::string &text) { result.errors.push_back(text); };
@@ -288,6 +382,21 @@ Result check_text(const std::string &bytes) {
         if (e.colour > 8) error(at + ": colour number " + std::to_string(e.colour));
         if (e.line_font < 0 && !points_to(-e.line_font, {304}))
             error(at + ": line font " + std::to_string(e.line_font) + " is not a Line Font Definition");
+        // IGES 5.3: the structure is 0 or the negated pointer of a macro; readers take a
+        // positive value for a pointer.
+        if (e.structure > 0 || (e.structure < 0 && !points_to(-e.structure, {306})))
+            error(at + ": structure " + std::to_string(e.structure) + " is not 0");
+        int use = expected_entity_use(e.type, e.form);
+        // Plain geometry drawn as annotation (lines, arcs, paths and their groups) may say so,
+        // where the output is asked to hold such copies.
+        const bool annotation_geometry = options.annotation_geometry && use == 0 && e.entity_use == 1 &&
+                                         (e.type < 200 || e.type == 402);
+        if (e.entity_use != use && !annotation_geometry)
+            error(at + ": entity use flag " + std::to_string(e.entity_use) + " of type " + std::to_string(e.type) +
+                  " form " + std::to_string(e.form) + " instead of " + std::to_string(use));
+        if (e.type == 126 && !e.parameters.empty()) check_126(e, at, result.errors);
+        if (e.type_text == "000" && e.parameters.size() > 1)
+            error(at + ": the Null entity holds parameters after its type");
     }
 
     // Terminate record.
@@ -309,7 +418,7 @@ Result check_text(const std::string &bytes) {
     return result;
 }
 
-Result check_file(const std::string &path) {
+Result check_file(const std::string &path, const CheckOptions &options) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Result r;
@@ -318,7 +427,7 @@ Result check_file(const std::string &path) {
     }
     std::ostringstream s;
     s << in.rdbuf();
-    return check_text(s.str());
+    return check_text(s.str(), options);
 }
 
 }  // namespace iges_checker

@@ -52,10 +52,15 @@ struct Result {
     std::string report() const;  // the errors, one a line
 };
 
+// What a file may hold beyond the default output's rules.
+struct CheckOptions {
+    // Lines, arcs, paths and their groups flagged as annotation (the geometry profile's copies).
+    bool annotation_geometry = false;
+};
 // Checks the bytes of a whole IGES file.
-Result check_text(const std::string &bytes);
+Result check_text(const std::string &bytes, const CheckOptions &options = CheckOptions{});
 // Checks a file on disk (an unreadable file is an error).
-Result check_file(const std::string &path);
+Result check_file(const std::string &path, const CheckOptions &options = CheckOptions{});
 // Splits the data of a section (already joined) into tokens at the delimiters, reading
 // Hollerith strings by their counts; a malformed string adds to `errors`.
 std::vector<std::string> split_parameters(const std::string &data, std::vector<std::string> &errors,
@@ -67,5 +72,15 @@ std::vector<std::string> split_parameters(const std::string &data, std::vector<s
 std::vector<std::string> occt_fail_messages(const std::string &path);
 // Number of entities Open CASCADE's reader found in the file (-1 when it could not read it).
 int occt_entity_count(const std::string &path);
+
+// What Open CASCADE's reader makes of the file's roots: the number of shapes transferred and
+// the box around all of them (shapes -1 when the file could not be read, the box empty
+// when nothing was transferred).
+struct OcctShapes {
+    int shapes = 0;
+    bool empty = true;
+    double x_min = 0, y_min = 0, z_min = 0, x_max = 0, y_max = 0, z_max = 0;
+};
+OcctShapes occt_shapes(const std::string &path);
 
 }  // namespace iges_checker

@@ -1,4 +1,6 @@
 // Loading an IGES file with Open CASCADE's reader: a receiving system nobody here wrote.
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <IGESControl_Reader.hxx>
 #include <IGESData_IGESModel.hxx>
 #include <IFSelect_ReturnStatus.hxx>
@@ -64,6 +66,30 @@ int occt_entity_count(const std::string &path) {
     } catch (const Standard_Failure &) {
         return -1;
     }
+}
+
+OcctShapes occt_shapes(const std::string &path) {
+    silence();
+    OcctShapes out;
+    try {
+        IGESControl_Reader reader;
+        if (reader.ReadFile(path.c_str()) != IFSelect_RetDone) {
+            out.shapes = -1;
+            return out;
+        }
+        reader.TransferRoots();
+        out.shapes = reader.NbShapes();
+        if (out.shapes == 0) return out;
+        Bnd_Box box;
+        BRepBndLib::Add(reader.OneShape(), box);
+        if (box.IsVoid()) return out;
+        box.SetGap(0.0);
+        box.Get(out.x_min, out.y_min, out.z_min, out.x_max, out.y_max, out.z_max);
+        out.empty = false;
+    } catch (const Standard_Failure &) {
+        out.shapes = -1;
+    }
+    return out;
 }
 
 }  // namespace iges_checker

@@ -1,0 +1,142 @@
+// Settings that change how placed groups are written, converted through the module's exports
+// with and without them, and a model that translates to nothing: each output read back by
+// the structure checker and Open CASCADE with its geometry where it must be.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catia_builder/drafting_dittos.h"
+#include "e2e_support.h"
+#include "planex.h"
+#include "support/test_env.h"
+
+using namespace catia_builder;
+
+namespace {
+
+const double PI = 3.14159265358979323846;
+
+// A detail of one line (0, 0)-(5, 0), placed by two dittos: moved to (10, 20); turned a
+// quarter, scaled 2 and moved to (30, 40).
+void write_dittos_model(const std::string &path) {
+    Options o;
+    o.name = "DITTOS";
+    Model m(o);
+    DraftingBuilder d(m);
+    ViewFrame sheet;
+    sheet.x2 = 420;
+    sheet.y2 = 297;
+    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+    DittosBuilder b(m);
+    const Detail detail = b.detail();
+    const double p[2] = {0, 0}, q[2] = {5, 0};
+    m.add_to_set(detail.set, line_element(0, line_through(p, q), m.options().reals));
+    b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});
+    b.ditto(1, detail, DittoPlacement{30, 40, PI / 2, 2});
+    File f;
+    f.add(m);
+    f.write(path);
+}
+
+// The project's settings with `key` set to `value` (the key must be in the file).
+void write_settings_with(const std::string &path, const std::string &key, const std::string &value) {
+    e2e::write_settings(path);
+    std::string text = test_env::read_file(path);
+    const std::string at = "\n" + key + "=";
+    std::size_t k = text.find(at);
+    ASSERT_NE(k, std::string::npos) << key;
+    std::size_t end = text.find_first_of(" \t\r\n#", k + at.size());
+    text.replace(k + at.size(), end - (k + at.size()), value);
+    test_env::write_file(path, text);
+}
+
+iges_checker::Result converted(const std::string &settings, const std::string &output) {
+    EXPECT_EQ(e2e::convert("dittos.model", output, settings), 0);
+    iges_checker::Result r = iges_checker::check_file(output);
+    EXPECT_TRUE(r.ok()) << r.report();
+    e2e::expect_occt_accepts(output);
+    return r;
+}
+
+double real(const iges_checker::Entity *e, std::size_t i) { return std::stod(e->parameters.at(i)); }
+
+// Every matrix is used: by an entity's transformation field or by an associativity's list.
+void expect_no_lone_matrix(const iges_checker::Result &r) {
+    std::set<int> used;
+    for (const iges_checker::Entity &e : r.file.entities) {
+        if (e.transform) used.insert(e.transform);
+        if (e.type == 402 && e.form == 16 && e.parameters.size() > 3) used.insert(std::stoi(e.parameters[3]));
+    }
+    for (const iges_checker::Entity *m : r.file.of_type(124)) EXPECT_TRUE(used.count(m->pointer)) << "matrix " << m->pointer;
+}
+
+TEST(OptionsConversion, ExplodedDittosArePlacedCopies) {
+    test_env::TempDir dir;
+    write_dittos_model("dittos.model");
+    write_settings_with("explode.vnt", "EXPLOSE_GROUP", "1");
+    iges_checker::Result r = converted("explode.vnt", "explode.igs");
+    EXPECT_TRUE(r.file.of_type(408).empty());
+    EXPECT_TRUE(r.file.of_type(308).empty());
+    expect_no_lone_matrix(r);
+    std::vector<std::vector<double>> lines = e2e::entity_reals(r, 110, 6);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::vector<double>> want = {{10, 20, 0, 15, 20, 0}, {30, 40, 0, 30, 50, 0}};
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(lines[i][k], want[i][k], 1e-9) << i << " " << k;
+}
+
+TEST(OptionsConversion, FigureToGroupKeepsTheDittosScale) {
+    test_env::TempDir dir;
+    write_dittos_model("dittos.model");
+    write_settings_with("groups.vnt", "FIGURE_TO_GROUP", "1");
+    iges_checker::Result r = converted("groups.vnt", "groups.igs");
+    EXPECT_TRUE(r.file.of_type(408).empty());
+    expect_no_lone_matrix(r);
+    // Each associativity: its matrix applied to its line gives the placed line.
+    std::vector<std::vector<double>> placed;
+    for (const iges_checker::Entity *a : r.file.of_type(402)) {
+        if (a->form != 16) continue;
+        ASSERT_EQ(a->parameters.size(), 5u);
+        const iges_checker::Entity *m = r.file.at(std::stoi(a->parameters[3]));
+        const iges_checker::Entity *l = r.file.at(std::stoi(a->parameters[4]));
+        ASSERT_TRUE(m && l && m->type == 124 && l->type == 110);
+        std::vector<double> ends;
+        for (int end = 0; end < 2; ++end)
+            for (int row = 0; row < 3; ++row) {
+                double v = real(m, 4 * row + 4);
+                for (int c = 0; c < 3; ++c) v += real(m, 4 * row + 1 + c) * real(l, 1 + 3 * end + c);
+                ends.push_back(v);
+            }
+        placed.push_back(ends);
+    }
+    std::sort(placed.begin(), placed.end());
+    ASSERT_EQ(placed.size(), 2u);
+    const std::vector<std::vector<double>> want = {{10, 20, 0, 15, 20, 0}, {30, 40, 0, 30, 50, 0}};
+    for (std::size_t i = 0; i < 2; ++i)
+        for (std::size_t k = 0; k < 6; ++k) EXPECT_NEAR(placed[i][k], want[i][k], 1e-9) << i << " " << k;
+}
+
+// Views suppressed (VUE 1) and no drafting element: nothing is translated. The run succeeds,
+// leaves no IGES file that readers would refuse (a Global and a Terminate only), and its log
+// says why.
+TEST(OptionsConversion, NothingTranslatedLeavesNoFile) {
+    test_env::TempDir dir;
+    Model m;
+    DraftingBuilder d(m);
+    d.other(1, 0, 9);  // a 3D point, in no view: reported, not translated
+    File f;
+    f.add(m);
+    f.write("empty.model");
+    write_settings_with("no_views.vnt", "VUE", "1");
+    EXPECT_EQ(e2e::convert("empty.model", "empty.igs", "no_views.vnt"), PLANEX_CONVERTED);
+    EXPECT_FALSE(test_env::file_exists("empty.igs")) << test_env::read_file("empty.igs");
+    EXPECT_FALSE(test_env::file_exists("fdir"));
+    std::string log = test_env::read_file("STDERR.VNT");
+    EXPECT_NE(log.find("aucune entite ecrite"), std::string::npos) << log;
+}
+
+}  // namespace

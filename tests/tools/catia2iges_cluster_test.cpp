@@ -1,0 +1,483 @@
+// Spreading a batch over many tasks: the shares of an input list, the list file, the
+// report read back, --resume choosing what is left to convert, and merging shard reports.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <set>
+
+#include "cluster.h"
+#include "host.h"
+#include "support/test_env.h"
+
+using namespace host;
+using test_env::file_exists;
+using test_env::read_file;
+using test_env::write_file;
+
+extern char **environ;
+
+namespace {
+
+// ---------------------------------------------------------------- options
+
+TEST(ClusterOptions, ParsesAndRefuses) {
+    struct Case {
+        std::vector<std::string> args;
+        const char *error;  // "" when the line is good
+    };
+    const Case cases[] = {
+        {{"--inputs-from", "all.txt"}, ""},
+        {{"--inputs-from", "all.txt", "--shard", "3/4", "--resume", "--report", "r.json"}, ""},
+        {{"--shard=1/1", "a.model"}, ""},
+        {{"--merge-reports", "all.json", "r1.json", "r2.json"}, ""},
+        {{"--shard", "0/4", "a.model"}, "--shard needs K/N"},
+        {{"--shard", "5/4", "a.model"}, "--shard needs K/N"},
+        {{"--shard", "1/0", "a.model"}, "--shard needs K/N"},
+        {{"--shard", "2", "a.model"}, "--shard needs K/N"},
+        {{"--shard", "-1/4", "a.model"}, "--shard needs K/N"},
+        {{"--shard", "1/4x", "a.model"}, "--shard needs K/N"},
+        {{"--shard", "1/99999999999", "a.model"}, "--shard needs K/N"},
+        {{"--resume", "a.model"}, "--resume needs --report"},
+        {{"--resume=yes", "--report", "r.json", "a.model"}, "takes no value"},
+        {{"--merge-reports", "all.json"}, "needs the shard reports"},
+        {{"--shard", "1/2"}, "no input file"},
+    };
+    for (const Case &c : cases) {
+        Options o;
+        std::string error;
+        bool ok = parse_options(c.args, &o, &error);
+        std::string line;
+        for (const std::string &a : c.args) line += a + " ";
+        if (*c.error == '\0') {
+            EXPECT_TRUE(ok) << line << ": " << error;
+        } else {
+            EXPECT_FALSE(ok) << line;
+            EXPECT_NE(error.find(c.error), std::string::npos) << line << ": " << error;
+        }
+    }
+    Options o;
+    std::string error;
+    ASSERT_TRUE(parse_options({"--shard", "3/16", "--merge-reports=m.json", "x.json"}, &o, &error));
+    EXPECT_EQ(o.shard_index, 3);
+    EXPECT_EQ(o.shard_count, 16);
+    EXPECT_EQ(o.merge_output, "m.json");
+    EXPECT_EQ(o.inputs, std::vector<std::string>{"x.json"});
+}
+
+// ---------------------------------------------------------------- shares
+
+std::vector<std::string> paths(int count) {
+    std::vector<std::string> p;
+    for (int i = 0; i < count; ++i) p.push_back("/archive/" + std::to_string(i * 7919 % 1000) + ".model");
+    return p;
+}
+
+TEST(ClusterShards, EveryPathInExactlyOneShareWhateverTheOrder) {
+    const std::vector<std::string> inputs = paths(103);
+    std::vector<std::string> reversed(inputs.rbegin(), inputs.rend());
+    for (int n : {1, 2, 7, 103, 200}) {
+        std::multiset<std::string> all;
+        for (int k = 1; k <= n; ++k) {
+            std::vector<std::string> share = shard_of(inputs, k, n);
+            // Balanced to one path, kept in the given order, the same set from any order.
+            EXPECT_LE(share.size(), 103u / n + 1) << k << "/" << n;
+            EXPECT_GE(share.size(), 103u / n) << k << "/" << n;
+            std::vector<std::string> in_order;
+            for (const std::string &p : inputs)
+                if (std::find(share.begin(), share.end(), p) != share.end()) in_order.push_back(p);
+            EXPECT_EQ(share, in_order) << k << "/" << n;
+            std::vector<std::string> other = shard_of(reversed, k, n);
+            EXPECT_EQ(std::set<std::string>(share.begin(), share.end()),
+                      std::set<std::string>(other.begin(), other.end())) << k << "/" << n;
+            all.insert(share.begin(), share.end());
+        }
+        EXPECT_EQ(all, std::multiset<std::string>(inputs.begin(), inputs.end())) << n;
+    }
+}
+
+TEST(ClusterShards, CopiesOfAPathFallInOneShare) {
+    // A path listed twice must reach one task, where the batch refuses the double output,
+    // and not two tasks that would each convert it.
+    const std::vector<std::string> inputs = {"b", "a", "c", "a", "d", "a"};
+    for (int k = 1; k <= 3; ++k) {
+        std::vector<std::string> share = shard_of(inputs, k, 3);
+        size_t copies = static_cast<size_t>(std::count(share.begin(), share.end(), "a"));
+        EXPECT_TRUE(copies == 0 || copies == 3) << k;
+    }
+}
+
+TEST(ClusterShards, ReadsAListFile) {
+    test_env::TempDir dir;
+    write_file("list.txt", "a.model\r\n\n  spaced name.model\nlast.model");
+    Options o;
+    o.inputs = {"first.model"};
+    o.inputs_from = "list.txt";
+    std::string error;
+    ASSERT_TRUE(form_inputs(&o, &error)) << error;
+    EXPECT_EQ(o.inputs, (std::vector<std::string>{"first.model", "a.model", "  spaced name.model", "last.model"}));
+
+    Options sharded;
+    sharded.inputs_from = "list.txt";
+    sharded.shard_index = 2;
+    sharded.shard_count = 2;
+    ASSERT_TRUE(form_inputs(&sharded, &error)) << error;
+    // Ranks in byte order: "  spaced name" 0, "a" 1, "last" 2; share 2 of 2 takes the odd ones.
+    EXPECT_EQ(sharded.inputs, (std::vector<std::string>{"a.model"}));
+
+    write_file("empty.txt", "\n\n");
+    Options empty;
+    empty.inputs_from = "empty.txt";
+    EXPECT_FALSE(form_inputs(&empty, &error));
+    EXPECT_NE(error.find("holds no path"), std::string::npos) << error;
+
+    Options missing;
+    missing.inputs_from = "nowhere.txt";
+    EXPECT_FALSE(form_inputs(&missing, &error));
+    EXPECT_NE(error.find("cannot read the input list nowhere.txt"), std::string::npos) << error;
+}
+
+// ---------------------------------------------------------------- reports read back
+
+Job job(const std::string &input, int model, const std::string &output, std::optional<int> result) {
+    Job j;
+    j.input = input;
+    j.model = model;
+    j.model_name = "M";
+    j.output = output;
+    j.log = output + ".log";
+    j.run = result.has_value();
+    j.result = result;
+    j.message = result && *result ? result_message(*result) : "";
+    j.processed = 12;
+    j.entities = {{110, 3}};
+    j.seconds = 0.25;
+    return j;
+}
+
+TEST(ClusterReport, ReadsBackWhatTheBatchWrote) {
+    test_env::TempDir dir;
+    std::vector<Job> jobs = {job("plan \"1\".model", 1, "/o/a.igs", 0), job("r\xe9v\\2.model", 2, "/o/b.igs", -5),
+                             job("gone.model", 0, "/o/c.igs", std::nullopt)};
+    std::string error;
+    ASSERT_TRUE(write_report("r.json", jobs, &error)) << error;
+    Report r;
+    ASSERT_TRUE(read_report("r.json", &r, &error)) << error;
+    ASSERT_EQ(r.models.size(), 3u);
+    EXPECT_EQ(r.models[0].input, "plan \"1\".model");
+    EXPECT_EQ(r.models[1].input, "r\xe9v\\2.model");  // the escaped byte comes back as it was
+    EXPECT_EQ(r.models[0].model, 1);
+    EXPECT_EQ(r.models[2].model, 0);
+    EXPECT_EQ(r.models[1].output, "/o/b.igs");
+    EXPECT_TRUE(r.models[0].ok);
+    EXPECT_FALSE(r.models[1].ok);
+    EXPECT_FALSE(r.models[2].ok);
+    EXPECT_EQ(r.models[0].processed, 12);
+    EXPECT_EQ(r.models[0].entities, (std::map<int, int>{{110, 3}}));
+    EXPECT_DOUBLE_EQ(r.models[0].seconds, 0.25);
+    EXPECT_EQ(r.models[0].raw.front(), '{');
+    EXPECT_EQ(r.models[0].raw.back(), '}');
+    ASSERT_EQ(r.members.size(), 2u);
+    EXPECT_EQ(r.members[0], (std::pair<std::string, std::string>("converted", "1")));
+}
+
+TEST(ClusterReport, ReadsAStatusInWords) {
+    test_env::TempDir dir;
+    write_file("r.json",
+               "{\"schema\": 2, \"models\": [{\"input\": \"a\", \"model\": 1, \"status\": \"ok\", \"result\": 9,"
+               " \"outputs\": [{\"x\": 1}, \"/o/a1.igs\", \"/o/a2.igs\"]},"
+               " {\"input\": \"b\", \"model\": 1, \"status\": \"failed\", \"result\": 0, \"outputs\": []}]}");
+    Report r;
+    std::string error;
+    ASSERT_TRUE(read_report("r.json", &r, &error)) << error;
+    ASSERT_EQ(r.models.size(), 2u);
+    EXPECT_TRUE(r.models[0].ok);
+    EXPECT_EQ(r.models[0].output, "/o/a1.igs");
+    EXPECT_FALSE(r.models[1].ok);
+}
+
+TEST(ClusterReport, RefusesDamagedReports) {
+    test_env::TempDir dir;
+    const struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"empty file", ""},
+        {"cut short", "{\"models\": [{\"input\": \"a\", \"result\": 0}"},
+        {"cut inside a string", "{\"models\": [{\"input\": \"a"},
+        {"text after the report", "{\"models\": []} {}"},
+        {"no models list", "{\"converted\": 0}"},
+        {"models not a list", "{\"models\": {}}"},
+        {"bad escape", "{\"models\": [{\"input\": \"a\\q\"}]}"},
+        {"short \\u escape", "{\"models\": [{\"input\": \"\\u00\"}]}"},
+        {"bad number", "{\"models\": [{\"result\": -}]}"},
+        {"bare word", "{\"models\": [{\"result\": nil}]}"},
+        {"missing colon", "{\"models\" []}"},
+        {"nested too deep", "{\"models\": [], \"x\": " + std::string(200, '[') + std::string(200, ']') + "}"},
+        {"control character in a string", "{\"models\": [{\"input\": \"a\nb\"}]}"},
+    };
+    for (const auto &c : cases) {
+        write_file("r.json", c.text);
+        Report r;
+        std::string error;
+        EXPECT_FALSE(read_report("r.json", &r, &error)) << c.what;
+        EXPECT_NE(error.find("r.json"), std::string::npos) << c.what << ": " << error;
+    }
+    Report r;
+    std::string error;
+    EXPECT_FALSE(read_report("absent.json", &r, &error));
+}
+
+// ---------------------------------------------------------------- resume
+
+void set_mtime(const std::string &file, time_t seconds) {
+    struct timespec t[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), t, 0), 0) << file;
+}
+
+TEST(ClusterResume, TakesOnlyWhatIsStillConverted) {
+    test_env::TempDir dir;
+    // One input per case; the earlier report and the files on disk say what is done.
+    struct Case {
+        const char *name;
+        bool reported_ok;
+        bool output_there;
+        time_t output_time;  // the input's time is 1000
+        bool taken;
+    };
+    const Case cases[] = {
+        {"done", true, true, 2000, true},
+        {"done at the same second", true, true, 1000, true},
+        {"failed earlier", false, true, 2000, false},
+        {"output lost", true, false, 0, false},
+        {"input changed since", true, true, 500, false},
+        {"not in the report", false, false, 0, false},
+    };
+    std::vector<Job> earlier_jobs, jobs;
+    for (const Case &c : cases) {
+        std::string input = dir.file(std::string(c.name) + ".model");
+        std::string output = dir.file(std::string(c.name) + ".igs");
+        write_file(input, "model");
+        set_mtime(input, 1000);
+        if (c.output_there) {
+            write_file(output, "iges");
+            set_mtime(output, c.output_time);
+        }
+        if (std::string(c.name) != "not in the report")
+            earlier_jobs.push_back(job(input, 1, output, c.reported_ok ? 0 : -6));
+        Job j = job(input, 1, output, std::nullopt);
+        j.input_abs = input;
+        j.processed = -1;
+        j.seconds = 0;
+        jobs.push_back(j);
+    }
+    // A refused job is never taken, even when an output of that name is there.
+    Job refused = job(dir.file("done.model"), 2, dir.file("done.igs"), std::nullopt);
+    refused.input_abs = refused.input;
+    refused.error = "no model 2 in the file (it holds 1)";
+    jobs.push_back(refused);
+    std::string error;
+    ASSERT_TRUE(write_report("earlier.json", earlier_jobs, &error)) << error;
+
+    const std::vector<Job> planned = jobs;
+    EarlierResults earlier;
+    take_earlier_results("earlier.json", &jobs, &earlier);
+    size_t left = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        bool still_there = std::any_of(jobs.begin(), jobs.end(), [&](const Job &j) { return j.input == planned[i].input && j.model == 1; });
+        EXPECT_EQ(still_there, !cases[i].taken) << cases[i].name;
+        if (!cases[i].taken) ++left;
+    }
+    EXPECT_EQ(jobs.size(), left + 1);
+    ASSERT_EQ(earlier.jobs.size(), 2u);
+    EXPECT_EQ(earlier.jobs[0].second.result, std::optional<int>(0));
+    EXPECT_EQ(earlier.jobs[0].second.processed, 12);  // from the earlier record
+    EXPECT_EQ(earlier.jobs[0].second.entities, (std::map<int, int>{{110, 3}}));
+    EXPECT_DOUBLE_EQ(earlier.jobs[0].second.seconds, 0.25);
+
+    // Put back where they were planned.
+    put_back_earlier_results(&jobs, &earlier);
+    ASSERT_EQ(jobs.size(), planned.size());
+    for (size_t i = 0; i < planned.size(); ++i) {
+        EXPECT_EQ(jobs[i].input, planned[i].input) << i;
+        EXPECT_EQ(jobs[i].model, planned[i].model) << i;
+    }
+    EXPECT_TRUE(jobs[0].result && *jobs[0].result == 0);
+    EXPECT_FALSE(jobs[2].result);
+}
+
+TEST(ClusterResume, AnUnreadableOrAbsentReportConvertsEverything) {
+    test_env::TempDir dir;
+    write_file("a.model", "model");
+    write_file("a.igs", "iges");
+    Job j = job(dir.file("a.model"), 1, dir.file("a.igs"), std::nullopt);
+    j.input_abs = j.input;
+    for (const char *report : {"absent.json", "damaged.json"}) {
+        write_file("damaged.json", "{\"models\": [");
+        std::vector<Job> jobs = {j};
+        EarlierResults earlier;
+        take_earlier_results(report, &jobs, &earlier);
+        EXPECT_EQ(jobs.size(), 1u) << report;
+        EXPECT_TRUE(earlier.jobs.empty()) << report;
+    }
+}
+
+// ---------------------------------------------------------------- merge
+
+TEST(ClusterMerge, MergesSharesIntoOneReport) {
+    test_env::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(write_report("r1.json", {job("a", 1, "/o/a.igs", 0), job("b", 1, "/o/b.igs", -5)}, &error));
+    ASSERT_TRUE(write_report("r2.json", {}, &error));  // a task whose share was empty
+    ASSERT_TRUE(write_report("r3.json", {job("c", 1, "/o/c.igs", 0)}, &error));
+    EXPECT_EQ(merge_reports("all.json", {"r1.json", "r2.json", "r3.json"}, {}), EXIT_SOME_FAILED);  // b failed
+    Report merged;
+    ASSERT_TRUE(read_report("all.json", &merged, &error)) << error;
+    ASSERT_EQ(merged.models.size(), 3u);
+    EXPECT_EQ(merged.models[0].input, "a");
+    EXPECT_EQ(merged.models[1].input, "b");
+    EXPECT_EQ(merged.models[2].input, "c");
+    Report r1;
+    ASSERT_TRUE(read_report("r1.json", &r1, &error));
+    EXPECT_EQ(merged.models[0].raw, r1.models[0].raw);  // records copied as written
+    std::string text = read_file("all.json");
+    EXPECT_NE(text.find("\"converted\": 2,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"failed\": 1,"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"missing\""), std::string::npos) << text;  // no list given
+
+    // A merged report merges again; every input of the list present: status 0 when all ok.
+    ASSERT_TRUE(write_report("r4.json", {job("d", 1, "/o/d.igs", 0)}, &error));
+    ASSERT_TRUE(write_report("r5.json", {job("e", 1, "/o/e.igs", 0)}, &error));
+    EXPECT_EQ(merge_reports("de.json", {"r4.json", "r5.json"}, {"e", "d"}), EXIT_ALL_CONVERTED);
+    EXPECT_NE(read_file("de.json").find("\"missing\": [],"), std::string::npos);
+}
+
+TEST(ClusterMerge, FailsWhatItMustNotHide) {
+    test_env::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(write_report("r1.json", {job("a", 1, "/o/a.igs", 0)}, &error));
+    ASSERT_TRUE(write_report("r2.json", {job("b", 1, "/o/b.igs", 0)}, &error));
+    ASSERT_TRUE(write_report("same_model.json", {job("a", 1, "/o/x.igs", -6)}, &error));
+    ASSERT_TRUE(write_report("same_output.json", {job("./a", 1, "/o/a.igs", 0)}, &error));
+    // A refused model keeps the name it would have had: that is not a second conversion.
+    ASSERT_TRUE(write_report("refused.json", {job("a", 2, "/o/a.igs", std::nullopt)}, &error));
+    write_file("damaged.json", "{\"models\": [}");
+
+    const struct {
+        const char *what;
+        std::vector<std::string> shards;
+        int status;
+    } cases[] = {
+        {"one model in two shards", {"r1.json", "same_model.json"}, EXIT_SOME_FAILED},
+        {"one output written by two shards", {"r1.json", "same_output.json"}, EXIT_SOME_FAILED},
+        {"a shard report missing", {"r1.json", "r9.json"}, EXIT_SOME_FAILED},
+        {"a shard report damaged", {"r1.json", "damaged.json"}, EXIT_SOME_FAILED},
+        {"a report given twice", {"r1.json", "r1.json"}, EXIT_SOME_FAILED},
+    };
+    for (const auto &c : cases) {
+        std::remove("all.json");
+        EXPECT_EQ(merge_reports("all.json", c.shards, {}), c.status) << c.what;
+        EXPECT_FALSE(file_exists("all.json")) << c.what << ": nothing is merged";
+    }
+    EXPECT_EQ(merge_reports("all.json", {"r1.json", "refused.json"}, {}), EXIT_SOME_FAILED);
+    EXPECT_TRUE(file_exists("all.json"));
+
+    // Every shard ok but an input of the list in none of them: named, and the merge fails.
+    std::remove("all.json");
+    EXPECT_EQ(merge_reports("all.json", {"r1.json", "r2.json"}, {"a", "b", "lost \"c\""}), EXIT_SOME_FAILED);
+    std::string text = read_file("all.json");
+    EXPECT_NE(text.find("\"missing\": [\"lost \\\"c\\\"\"],"), std::string::npos) << text;
+}
+
+// ---------------------------------------------------------------- the whole road, on the stand-in module
+
+// Runs the built catia2iges on the stand-in module; its exit status, output and errors.
+struct HostRun {
+    int status;
+    std::string out, err;
+};
+
+HostRun catia2iges(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {std::string(PLANEX_BINARY_DIR) + "/catia2iges", "--module",
+                                     std::string(PLANEX_BINARY_DIR) + "/fake_planex.so", "-c", "settings.vnt", "-q"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> a;
+    for (std::string &s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, "run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    int status = 0;
+    EXPECT_EQ(posix_spawn(&pid, a[0], &fa, nullptr, a.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_file("run.out"), read_file("run.err")};
+}
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST(ClusterBatch, ShardsMergeAndResumeConvertEveryModelOnce) {
+    test_env::TempDir dir;
+    write_file("settings.vnt", "[FAKE]\n");
+    std::string list;
+    for (int i = 1; i <= 7; ++i) {
+        std::string name = "m" + std::to_string(i) + ".model";
+        write_file(name, std::string("models=1\nnames=M\n") + (i == 4 ? "results=-5\n" : ""));
+        list += name + "\n";
+    }
+    write_file("list.txt", list);
+
+    // Three tasks, one share each; the one holding m4 reports its failure.
+    int failing_shares = 0;
+    for (int k = 1; k <= 3; ++k) {
+        std::string n = std::to_string(k);
+        HostRun r = catia2iges({"--inputs-from", "list.txt", "--shard", n + "/3", "-o", "out/", "--report", "r" + n + ".json"});
+        ASSERT_TRUE(r.status == 0 || r.status == 1) << r.out << r.err;
+        failing_shares += r.status;
+    }
+    EXPECT_EQ(failing_shares, 1);
+    HostRun merged = catia2iges({"--merge-reports", "all.json", "--inputs-from", "list.txt", "r1.json", "r2.json", "r3.json"});
+    EXPECT_EQ(merged.status, 1) << merged.out << merged.err;
+    std::string all = read_file("all.json");
+    EXPECT_TRUE(contains(all, "\"converted\": 6,")) << all;
+    EXPECT_TRUE(contains(all, "\"failed\": 1,")) << all;
+    EXPECT_TRUE(contains(all, "\"missing\": [],")) << all;
+    Report report;
+    std::string error;
+    ASSERT_TRUE(read_report("all.json", &report, &error)) << error;
+    std::multiset<std::string> inputs;
+    for (const ReportEntry &e : report.models) inputs.insert(e.input);
+    EXPECT_EQ(inputs, (std::multiset<std::string>{"m1.model", "m2.model", "m3.model", "m4.model", "m5.model",
+                                                  "m6.model", "m7.model"}));
+
+    // m4 mended, m2's output replaced by a file that a new conversion would overwrite: the
+    // same tasks again with --resume convert m4 alone.
+    write_file("m4.model", "models=1\nnames=M\n");
+    write_file("out/m2-gi-2d.igs", "kept");
+    for (int k = 1; k <= 3; ++k) {
+        std::string n = std::to_string(k);
+        HostRun r = catia2iges({"--inputs-from", "list.txt", "--shard", n + "/3", "-o", "out/", "--report",
+                            "r" + n + ".json", "--resume"});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(contains(r.out, "ok      m4.model"), contains(read_file("r" + n + ".json"), "\"m4.model\"")) << r.out;
+        EXPECT_FALSE(contains(r.out, "ok      m2.model")) << r.out;
+    }
+    EXPECT_EQ(read_file("out/m2-gi-2d.igs"), "kept");
+    EXPECT_TRUE(contains(read_file("out/m4-gi-2d.igs"), "fake output"));
+    merged = catia2iges({"--merge-reports", "all.json", "--inputs-from", "list.txt", "r1.json", "r2.json", "r3.json"});
+    EXPECT_EQ(merged.status, 0) << merged.out << merged.err;
+    EXPECT_TRUE(contains(merged.out, "3 reports merged into all.json: 7 of 7 models converted")) << merged.out;
+
+    // A shard report lost: the merge names the inputs that no report holds.
+    write_file("r2.json", "{\"converted\": 0, \"failed\": 0, \"models\": []}\n");
+    merged = catia2iges({"--merge-reports", "all.json", "--inputs-from", "list.txt", "r1.json", "r2.json", "r3.json"});
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_TRUE(contains(merged.err, "no shard report holds")) << merged.err;
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Where catia2iges finds its module and its default settings: from its own folder, so that
+// a build tree and an installed tree (bin/, lib/planex/, share/planex/) both work without
+// any environment.
+#include <sys/stat.h>
+
+#include "cluster.h"
+
+namespace host {
+
+namespace {
+
+bool is_file(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::string default_module(const std::string &self_dir) {
+    const std::string beside = self_dir + "/planex.so";
+    const std::string installed = self_dir + "/../lib/planex/planex.so";
+    if (is_file(beside)) return beside;
+    if (is_file(installed)) return absolute_path(installed);
+    return beside;
+}
+
+std::string default_settings(const std::string &self_dir) {
+    // The installed file comes first: the build-tree guesses, taken from an installed
+    // bin folder, would point outside the installation.
+    const std::string candidates[] = {self_dir + "/../share/planex/Config.vnt",
+                                      self_dir + "/../../config/Config.vnt",
+#ifdef PLANEX_SOURCE_CONFIG
+                                      PLANEX_SOURCE_CONFIG,
+#endif
+    };
+    for (const std::string &p : candidates)
+        if (is_file(p)) return absolute_path(p);
+    return std::string();
+}
+
+}  // namespace host

@@ -1,0 +1,88 @@
+// The inputs of one task of a batch spread over many: the command line's files, a list file
+// for lists too long for a command line, and the task's deterministic share of them.
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "cluster.h"
+
+namespace host {
+
+namespace {
+
+bool parse_positive(const std::string &text, long *value) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+    errno = 0;
+    char *end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+bool parse_shard(const std::string &text, int *k, int *n, std::string *error) {
+    size_t slash = text.find('/');
+    long a = 0, b = 0;
+    if (slash == std::string::npos || !parse_positive(text.substr(0, slash), &a) ||
+        !parse_positive(text.substr(slash + 1), &b) || a > b) {
+        *error = "--shard needs K/N with 1 <= K <= N (the K-th of N shares), not '" + text + "'";
+        return false;
+    }
+    *k = static_cast<int>(a);
+    *n = static_cast<int>(b);
+    return true;
+}
+
+bool read_input_list(const std::string &file, std::vector<std::string> *paths, std::string *error) {
+    std::ifstream f;
+    std::istream *in = &std::cin;
+    if (file != "-") {
+        f.open(file, std::ios::binary);
+        if (!f) {
+            *error = "cannot read the input list " + file + ": " + std::strerror(errno);
+            return false;
+        }
+        in = &f;
+    }
+    std::string line;
+    while (std::getline(*in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) paths->push_back(line);
+    }
+    if (in->bad()) {
+        *error = "cannot read the input list " + file;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> shard_of(const std::vector<std::string> &inputs, int k, int n) {
+    std::vector<std::string> distinct(inputs);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<std::string> share;
+    for (const std::string &p : inputs) {
+        size_t rank = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), p) - distinct.begin());
+        if (rank % static_cast<size_t>(n) == static_cast<size_t>(k - 1)) share.push_back(p);
+    }
+    return share;
+}
+
+bool form_inputs(Options *o, std::string *error) {
+    if (!o->inputs_from.empty() && !read_input_list(o->inputs_from, &o->inputs, error)) return false;
+    // An empty share is a task with nothing to do; an empty list is a mistake.
+    if (o->inputs.empty()) {
+        *error = "no input file (the list " + o->inputs_from + " holds no path)";
+        return false;
+    }
+    if (o->shard_count > 0) o->inputs = shard_of(o->inputs, o->shard_index, o->shard_count);
+    return true;
+}
+
+}  // namespace host
