@@ -431,6 +431,19 @@ void held_by(const Handle(IGESData_IGESEntity) &e, std::unordered_set<const Stan
     }
 }
 
+
+// A view that the converter turned: it carries the turn as a property of form 6004 (the
+// angle in millionths of a radian), and the rotation angles of the notes in it are already
+// their angles on the sheet.
+bool notes_on_sheet(const Handle(IGESData_IGESEntity) &view) {
+    Interface_EntityIterator props = view->Properties();
+    for (props.Start(); props.More(); props.Next()) {
+        Handle(IGESData_IGESEntity) p = Handle(IGESData_IGESEntity)::DownCast(props.Value());
+        if (!p.IsNull() && p->TypeNumber() == 406 && p->FormNumber() == 6004) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void Reader::draw_top_level() {
@@ -439,6 +452,7 @@ void Reader::draw_top_level() {
         int sheet;
         Xf xf;
         int clip;
+        double note_turn;
     };
     std::map<const Standard_Transient *, std::vector<ViewPlace>> views;
     std::vector<Handle(IGESData_IGESEntity)> drawings;
@@ -458,7 +472,9 @@ void Reader::draw_top_level() {
             double s = view->ScaleFactor();
             if (!(s > 1e-12) || !std::isfinite(s)) s = 1.0;
             // Sheet point = view origin + scale * (the view's matrix applied to the model point).
-            ViewPlace vp{static_cast<int>(k), Xf::translation(o.X(), o.Y(), 0) * Xf::scaling(s) * xf_of_location(view), -1};
+            const Xf turn = xf_of_location(view);
+            ViewPlace vp{static_cast<int>(k), Xf::translation(o.X(), o.Y(), 0) * Xf::scaling(s) * turn, -1, 0.0};
+            if (notes_on_sheet(view)) vp.note_turn = std::atan2(turn.m[1][0], turn.m[0][0]);
             double lo[2] = {-HUGE_VAL, -HUGE_VAL}, hi[2] = {HUGE_VAL, HUGE_VAL};
             auto bound = [&](bool has, const Handle(IGESGeom_Plane) &plane, int axis, bool low) {
                 if (!has || plane.IsNull()) return;
@@ -548,6 +564,7 @@ void Reader::draw_top_level() {
             Place p = base;
             p.xf = vp.xf;
             p.clip = vp.clip;
+            p.note_turn = vp.note_turn;
             draw(e, p);
         }
     }

@@ -33,6 +33,10 @@ struct Place {
     Style style;     // inherited where the entity's own directory fields say nothing
     int clip = -1;
     int depth = 0;
+    // How far the view that places the entity turns it, taken off the notes' directions: the
+    // converter writes a note's rotation as its angle on the sheet, the view's turn included,
+    // and marks such a view with a property of its turn (406 form 6004).
+    double note_turn = 0;
 };
 
 class Reader {

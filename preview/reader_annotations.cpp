@@ -58,6 +58,7 @@ void Reader::draw_note(const Handle(IGESDimen_GeneralNote) &note, const Place &o
         double w = note->BoxWidth(i), h = note->BoxHeight(i);
         double rot = note->RotationAngle(i), slant = note->SlantAngle(i);
         if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(rot) || !std::isfinite(slant)) continue;
+        rot -= p.note_turn;
         if (h <= 0) continue;
         size_t chars = 0;
         for (unsigned char c : text) chars += (c & 0xc0) != 0x80;

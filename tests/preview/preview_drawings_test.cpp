@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "catia_builder/drafting_annotations.h"
 #include "catia_builder/drafting_curves.h"
 #include "catia_builder/drafting_dittos.h"
 #include "catia_builder/drafting_shapes.h"
@@ -64,6 +65,21 @@ void write_model(const std::string &path, Fill fill) {
     File f;
     f.add(m);
     f.write(path);
+}
+
+// A linear dimension of `length` along the view's x axis at height y, with its witness lines
+// from y - 10, laid out by the dimension itself.
+AnnotationParts dimension_along_x(double length, double y) {
+    AnnotationParts linear;
+    linear.values = text_codes(1, 1, 2);
+    linear.measure = MeasureBlock{length, 1, {}, {}};
+    LineBlock l;
+    l.x1 = 0, l.y1 = y, l.x2 = length, l.y2 = y;
+    l.extensions = {{1, 0, y - 10, 0, y - 1}, {2, length, y - 10, length, y - 1}, {7, 0, 0, 0, 0}};
+    l.segments = 1;
+    linear.line = l;
+    linear.layout = TextLayoutBlock{};
+    return linear;
 }
 
 // Converts `model` and draws its output as SVG; returns the picture read back.
@@ -162,6 +178,45 @@ TEST(PreviewOfConversions, HalfScaleViewTurnedThirtyDegrees) {
                               "width=\"250\" height=\"200\"/>";
     EXPECT_NE(svg.find(frame), std::string::npos) << svg.substr(0, 800);
     for (const auto &p : pic.of_type(110)) EXPECT_NE(p.attributes.find("clip-path=\"url(#clip0_0)\""), std::string::npos);
+}
+
+TEST(PreviewOfConversions, TextsOfATurnedViewReadAlongWhatTheyAnnotate) {
+    test_env::TempDir dir;
+    write_model("turned_texts.model", [](Model &m, DraftingBuilder &d) {
+        ViewFrame f = rotated_frame(PI / 6);
+        f.origin[0] = 200;
+        f.origin[1] = 100;
+        f.scale = 0.5;
+        f.x1 = 100, f.x2 = 400, f.y1 = 20, f.y2 = 280;
+        d.view(f, 2);
+        AnnotationsBuilder n(m);
+        AnnotationParts note;  // a note at the view's own angle
+        note.values = text_codes(1, 1);
+        note.strings = {{2, 0, 1, "NOTE"}};
+        note.layout = TextLayoutBlock{{{1, {10}, 0, 0}}, {}, 0, 0, true};
+        n.note(2, note);
+        n.dimension(2, 1, 0, dimension_along_x(40, 20));  // its value text on the line
+    });
+    Picture pic = convert_and_draw("turned_texts.model");
+    const double cs = std::cos(PI / 6), sn = std::sin(PI / 6);
+    // The dimension's line: its two leaders run along the view's x axis turned by 30 degrees.
+    std::vector<svg_reading::Path> leaders = pic.of_type(214);
+    ASSERT_GE(leaders.size(), 2u);
+    const auto &a = leaders[0].points.front(), &b = leaders[0].points.back();
+    const double line_angle = std::atan2(b.y - a.y, b.x - a.x);
+    EXPECT_NEAR(std::remainder(line_angle - PI / 6, PI), 0, 1e-6);
+    ASSERT_EQ(pic.texts.size(), 2u);
+    for (const auto &t : pic.texts) {
+        // Each text reads along the view's x axis on the sheet, turned once, not twice.
+        EXPECT_NEAR(std::atan2(t.m[1], t.m[0]), PI / 6, 1e-6) << t.text;
+        // Its up direction is square to its base line.
+        EXPECT_NEAR(t.m[0] * t.m[2] + t.m[1] * t.m[3], 0, 1e-6) << t.text;
+        if (t.text != "40") continue;
+        // The value text stands on the dimension line: its origin is on the line through the
+        // leaders' heads.
+        const double ox = t.m[4] - a.x, oy = t.m[5] - a.y;
+        EXPECT_NEAR(-ox * sn + oy * cs, 0, 1e-6);
+    }
 }
 
 TEST(PreviewOfConversions, CirclesEllipseAndCurveFollowTheirEquations) {

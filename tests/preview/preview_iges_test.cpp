@@ -140,6 +140,40 @@ TEST(PreviewOfIgesFiles, NoteTurnedAndMirrored) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(pic.texts[2].m[i], want_slanted[i], 1e-9) << i;
 }
 
+TEST(PreviewOfIgesFiles, NoteInATurnedViewTurnsWithItUnlessItsAngleIsOnTheSheet) {
+    // A view turned by 30 degrees holding a note written at 30 degrees. A view that carries
+    // its turn as a property of form 6004 holds notes whose angle is already the one on the
+    // sheet; in any other view the note turns with the view, as its lines do.
+    const double pi = 3.14159265358979323846;
+    const struct {
+        bool marked;
+        double sheet_angle;
+    } cases[] = {{true, pi / 6}, {false, pi / 3}};
+    for (const auto &c : cases) {
+        test_env::TempDir dir;
+        svg_reading::Picture pic;
+        const std::string props = c.marked ? ",0,1," + std::to_string(de(1)) : "";
+        Ent turn{124, "0.8660254038,-0.5,0.,0.,0.5,0.8660254038,0.,0.,0.,0.,1.,0."};
+        Ent property{406, "1,523598.775598", 6004};
+        Ent view{410, "1,1.,0,0,0,0,0,0" + props, 0, 0, de(0), 0, "00010000"};
+        Ent drawing{404, "1," + std::to_string(de(2)) + ",100.,100.,0"};
+        Ent note{212, "1,3,6.,2.,1,1.5707963268,0.5235987756,0,0,10.,0.,0.,3HABC", 0, de(2)};
+        Ent line{110, "0.,0.,0.,10.,0.,0.", 0, de(2)};
+        draw({turn, property, view, drawing, note, line}, &pic);
+        ASSERT_EQ(pic.texts.size(), 1u) << c.marked;
+        const auto &t = pic.texts[0];
+        EXPECT_NEAR(std::atan2(t.m[1], t.m[0]), c.sheet_angle, 1e-6) << c.marked;
+        EXPECT_NEAR(std::hypot(t.m[0], t.m[1]), 6, 1e-6) << c.marked;
+        // Wherever it points, the note starts where the view places its start point: at the
+        // end of the line, which the view turns by 30 degrees.
+        std::vector<svg_reading::Path> lines = pic.of_type(110);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NEAR(t.m[4], lines[0].points[1].x, 1e-6);
+        EXPECT_NEAR(t.m[5], lines[0].points[1].y, 1e-6);
+        EXPECT_NEAR(std::atan2(lines[0].points[1].y - 100, lines[0].points[1].x - 100), pi / 6, 1e-6);
+    }
+}
+
 TEST(PreviewOfIgesFiles, ColoursByNumberAndByDefinition) {
     test_env::TempDir dir;
     svg_reading::Picture pic;
