@@ -25,14 +25,29 @@ namespace preview {
 
 namespace {
 
-// The note's 8-bit text as UTF-8 (bytes above 127 taken as Latin-1), control bytes dropped.
-std::string utf8_of(const Handle(TCollection_HAsciiString) &text) {
+// The signs the converter writes as letters of the IGES symbol fonts: the diameter sign ("n"
+// in fonts 1001 and 1003), the multiplication sign ("x" in 1001) and the degree sign ("$" in
+// 1002). Null for any other character, which is drawn as it is.
+const char *symbol_sign(int font, unsigned char c) {
+    if ((font == 1001 || font == 1003) && c == 'n') return "\u00d8";
+    if (font == 1001 && c == 'x') return "\u00d7";
+    if (font == 1002 && c == '$') return "\u00b0";
+    return nullptr;
+}
+
+// The note's 8-bit text in font `font` as UTF-8 (bytes above 127 taken as Latin-1, the signs
+// of the symbol fonts as themselves), control bytes dropped.
+std::string utf8_of(const Handle(TCollection_HAsciiString) &text, int font) {
     std::string out;
     if (text.IsNull()) return out;
     const char *s = text->ToCString();
     for (int i = 0; i < text->Length(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == 0x7f) continue;
+        if (const char *sign = symbol_sign(font, c)) {
+            out += sign;
+            continue;
+        }
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else {
@@ -52,7 +67,7 @@ void Reader::draw_note(const Handle(IGESDimen_GeneralNote) &note, const Place &o
     if (!readable(note)) return;
     Place p = enter(note, outer);
     for (int i = 1; i <= note->NbStrings(); ++i) {
-        std::string text = utf8_of(note->Text(i));
+        std::string text = utf8_of(note->Text(i), note->IsFontEntity(i) ? 0 : note->FontCode(i));
         if (text.empty()) continue;
         gp_Pnt s = note->StartPoint(i);
         double w = note->BoxWidth(i), h = note->BoxHeight(i);

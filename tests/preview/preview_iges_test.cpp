@@ -174,6 +174,25 @@ TEST(PreviewOfIgesFiles, NoteInATurnedViewTurnsWithItUnlessItsAngleIsOnTheSheet)
     }
 }
 
+TEST(PreviewOfIgesFiles, SymbolFontLettersAreDrawnAsTheirSigns) {
+    test_env::TempDir dir;
+    svg_reading::Picture pic;
+    // One note of five strings: the same letters in the symbol fonts and in font 1.
+    std::string params = "5";
+    const struct {
+        int font;
+        std::string text;
+    } strings[] = {{1003, "n"}, {1001, "nx"}, {1002, "45$"}, {1, "nx$"}, {1002, "#"}};
+    for (const auto &st : strings) {
+        const std::string n = std::to_string(st.text.size());
+        params += "," + n + ",3.,2.," + std::to_string(st.font) + ",1.5707963268,0.,0,0,0.,0.,0.," + n + "H" + st.text;
+    }
+    draw({{212, params}}, &pic);
+    std::vector<std::string> got;
+    for (const auto &t : pic.texts) got.push_back(t.text);
+    EXPECT_EQ(got, (std::vector<std::string>{"\u00d8", "\u00d8\u00d7", "45\u00b0", "nx$", "#"}));
+}
+
 TEST(PreviewOfIgesFiles, ColoursByNumberAndByDefinition) {
     test_env::TempDir dir;
     svg_reading::Picture pic;
