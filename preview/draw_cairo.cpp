@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "preview/writers.h"
@@ -46,12 +48,72 @@ void set_clip(cairo_t *cr, const Sheet &sh, int clip, const Device &d, int *curr
 // more than it saves once many of them overlap.
 constexpr size_t STROKE_RUN = 16;
 
+// A path as the raster shows it: its points rounded to a quarter of a pixel, with its style
+// and clip. A dense drawing draws many paths over one another (hatching, repeated details,
+// elements of several views); on a raster, a path that lands exactly where one of the same
+// style already is adds nothing to see and is not stroked again.
+struct RasterKey {
+    int64_t first[2], last[2];
+    uint64_t hash;  // of every rounded point
+    size_t count;
+    uint32_t rgb;
+    int dash, clip;
+    double width;
+    bool closed, filled;
+    bool operator==(const RasterKey &o) const {
+        return first[0] == o.first[0] && first[1] == o.first[1] && last[0] == o.last[0] && last[1] == o.last[1] &&
+               hash == o.hash && count == o.count && rgb == o.rgb && dash == o.dash && clip == o.clip &&
+               width == o.width && closed == o.closed && filled == o.filled;
+    }
+};
+
+struct RasterKeyHash {
+    size_t operator()(const RasterKey &k) const {
+        uint64_t h = k.hash;
+        for (int64_t v : {k.first[0], k.first[1], k.last[0], k.last[1]}) h = (h ^ static_cast<uint64_t>(v)) * 0x100000001b3ULL;
+        return static_cast<size_t>(h ^ k.rgb ^ (static_cast<uint64_t>(k.clip) << 32));
+    }
+};
+
+// False for a path with a point far off the raster (or none at all): it keeps no key and is
+// always stroked.
+bool raster_key(const Path &p, const Device &d, RasterKey *k) {
+    k->hash = 0xcbf29ce484222325ULL;
+    k->count = 0;
+    // The first point rounded, the others rounded from it: copies of one shape moved by less
+    // than the rounding step give one key.
+    double fx = 0, fy = 0;
+    for (const Pt &q : p.points) {
+        double x = 4 * d.x(q.x), y = 4 * d.y(q.y);
+        if (k->count == 0) {
+            fx = x - std::round(x);
+            fy = y - std::round(y);
+        }
+        x = std::round(x - fx);
+        y = std::round(y - fy);
+        if (!(std::fabs(x) < 1e15) || !(std::fabs(y) < 1e15)) return false;
+        const int64_t xi = static_cast<int64_t>(x), yi = static_cast<int64_t>(y);
+        if (k->count == 0) k->first[0] = xi, k->first[1] = yi;
+        k->last[0] = xi, k->last[1] = yi;
+        k->hash = (k->hash ^ static_cast<uint64_t>(xi)) * 0x100000001b3ULL;
+        k->hash = (k->hash ^ static_cast<uint64_t>(yi)) * 0x100000001b3ULL;
+        ++k->count;
+    }
+    k->rgb = p.style.rgb;
+    k->dash = p.style.dash;
+    k->clip = p.clip;
+    k->width = p.style.width;
+    k->closed = p.closed;
+    k->filled = p.filled;
+    return k->count > 0;
+}
+
 bool same_stroke(const Path &a, const Path &b) {
     return a.clip == b.clip && a.style.rgb == b.style.rgb && a.style.width == b.style.width &&
            a.style.dash == b.style.dash && !a.filled && !b.filled;
 }
 
-void draw_sheet(cairo_t *cr, const Scene &scene, const Sheet &sh, const Device &d) {
+void draw_sheet(cairo_t *cr, const Scene &scene, const Sheet &sh, const Device &d, bool raster) {
     int clip = -2;
     // Views one after the other, so that the clip changes once a view; and runs of paths of
     // one style stroked at once: a large drawing costs one stroke per run, not per path.
@@ -59,6 +121,16 @@ void draw_sheet(cairo_t *cr, const Scene &scene, const Sheet &sh, const Device &
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return sh.paths[a].clip < sh.paths[b].clip; });
+    if (raster) {
+        std::unordered_set<RasterKey, RasterKeyHash> seen;
+        seen.reserve(order.size());
+        size_t kept = 0;
+        for (size_t i : order) {
+            RasterKey k;
+            if (!raster_key(sh.paths[i], d, &k) || seen.insert(k).second) order[kept++] = i;
+        }
+        order.resize(kept);
+    }
     for (size_t n = 0; n < order.size();) {
         const Path &first = sh.paths[order[n]];
         set_clip(cr, sh, first.clip, d, &clip);
@@ -159,7 +231,7 @@ bool write_cairo(const Scene &scene, const Layout &l, const std::string &path, F
         for (size_t k = 0; k < scene.sheets.size(); ++k) {
             d.tx = -l.x0 * d.k;
             d.ty = (l.y1 + l.shift[k]) * d.k;
-            draw_sheet(cr, scene, scene.sheets[k], d);
+            draw_sheet(cr, scene, scene.sheets[k], d, true);
         }
     } else {
         for (size_t k = 0; k < scene.sheets.size(); ++k) {
@@ -171,7 +243,7 @@ bool write_cairo(const Scene &scene, const Layout &l, const std::string &path, F
             cairo_pdf_surface_set_size(surface, std::max(1.0, (x1 - x0) * d.k), std::max(1.0, (y1 - y0) * d.k));
             d.tx = -x0 * d.k;
             d.ty = y1 * d.k;
-            draw_sheet(cr, scene, sh, d);
+            draw_sheet(cr, scene, sh, d, false);
             cairo_show_page(cr);
         }
     }

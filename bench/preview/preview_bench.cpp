@@ -74,7 +74,8 @@ int main(int argc, char **argv) {
     fs::path dir = fs::temp_directory_path() / "planex-preview-bench";
     fs::create_directories(dir);
     fs::current_path(dir);
-    std::printf("%10s %10s %10s %10s %10s %10s\n", "elements", "convert s", "svg s", "png s", "pdf s", "png/conv");
+    std::printf("%10s %10s %10s %10s %10s %9s %9s %9s\n", "elements", "convert s", "svg s", "png s", "pdf s", "svg/conv",
+                "png/conv", "pdf/conv");
     for (int n : {10000, 50000, 100000, 200000}) {
         write_drawing("big.model", n);
         planex_window controls[5] = {0, 0, 0, 0, 0};
@@ -99,8 +100,8 @@ int main(int argc, char **argv) {
                 ok = false;
             }
         }
-        std::printf("%10d %10.3f %10.3f %10.3f %10.3f %10.2f%s\n", n, convert, times[0], times[1], times[2],
-                    times[1] / convert, ok ? "" : "  (a picture failed)");
+        std::printf("%10d %10.3f %10.3f %10.3f %10.3f %9.2f %9.2f %9.2f%s\n", n, convert, times[0], times[1], times[2],
+                    times[0] / convert, times[1] / convert, times[2] / convert, ok ? "" : "  (a picture failed)");
         std::fflush(stdout);
     }
     platform::module_unload(module);

@@ -375,6 +375,47 @@ TEST(PreviewOfIgesFiles, PngHasTheAskedWidthAndShowsTheDrawing) {
     cairo_surface_destroy(png);
 }
 
+TEST(PreviewOfIgesFiles, PngOfLinesDrawnOverOneAnotherKeepsEveryOneThatShows) {
+    test_env::TempDir dir;
+    // On a 200 x 100 sheet drawn 400 pixels wide (about 1.9 pixels a unit): one line drawn
+    // 300 times at y = 50, one a unit above it and one of another colour over the first.
+    std::vector<Ent> lines = {{106, "1,5,0.,0.,0.,200.,0.,200.,100.,0.,100.,0.,0.", 63}};
+    for (int i = 0; i < 300; ++i) lines.push_back({110, "0.,50.,0.,150.,50.,0."});
+    lines.push_back({110, "0.,51.,0.,150.,51.,0."});
+    Ent red{110, "0.,50.,0.,150.,50.,0."};
+    red.colour = 2;
+    lines.push_back(red);
+    test_env::write_file("in.igs", iges_file(lines));
+    preview::RenderOptions o;
+    o.width_px = 400;
+    preview::RenderResult r = preview::render_iges("in.igs", "out.png", preview::Format::png, o);
+    ASSERT_TRUE(r.ok) << r.error;
+    cairo_surface_t *png = cairo_image_surface_create_from_png("out.png");
+    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    cairo_surface_flush(png);
+    const unsigned char *data = cairo_image_surface_get_data(png);
+    const int stride = cairo_image_surface_get_stride(png), h = cairo_image_surface_get_height(png);
+    // The darkest red, green and blue in the column at sheet x, between sheet y0 and y1.
+    const double k = 400.0 / 208, top = 104;  // pixels a unit; the sheet's top edge, margin included
+    auto column = [&](double x, double y0, double y1, int rgb[3]) {
+        rgb[0] = rgb[1] = rgb[2] = 255;
+        const int px = static_cast<int>(std::lround((x + 4) * k));
+        for (int y = std::max(0, static_cast<int>((top - y1) * k)); y <= std::min(h - 1, static_cast<int>((top - y0) * k)); ++y) {
+            const unsigned char *p = data + y * stride + 4 * px;  // B, G, R, unused
+            rgb[0] = std::min<int>(rgb[0], p[2]), rgb[1] = std::min<int>(rgb[1], p[1]), rgb[2] = std::min<int>(rgb[2], p[0]);
+        }
+    };
+    int rgb[3];
+    column(50, 49.6, 50.4, rgb);  // the repeated line
+    EXPECT_LT(rgb[1], 100);
+    column(50, 50.8, 51.4, rgb);  // the line above it, about two pixels away
+    EXPECT_LT(rgb[1], 160);
+    column(125, 49.6, 50.4, rgb);  // red over black: drawn after it
+    EXPECT_GT(rgb[0], 150);
+    EXPECT_LT(rgb[1], 100);
+    cairo_surface_destroy(png);
+}
+
 TEST(PreviewOfIgesFiles, PdfHasOnePagePerDrawing) {
     test_env::TempDir dir;
     std::vector<Ent> two = two_views({line_0_0_to_1_0});
