@@ -425,6 +425,37 @@ TEST_F(HostCli, ASecondCtrlCStopsAtOnce) {
     EXPECT_TRUE(worker_dirs_gone());
 }
 
+TEST_F(HostCli, PicturesAreDrawnByTheWorkersAndWhatTheyLeaveOutIsReported) {
+    // Entities of type 5001 are nothing the picture draws; a file of no entities cannot be
+    // drawn at all, which leaves its conversion converted.
+    write_file("a.model", "entities=110:1,5001:2\n");
+    write_file("b.model", "entities=110:1\n");
+    write_file("empty.model", "drawings=1\n");
+    Result r = run({"-j", "2", "--preview", "svg", "--report", "r.json", "a.model", "b.model", "empty.model"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(file_exists("a-gi-2d.svg"));
+    EXPECT_TRUE(file_exists("b-gi-2d.svg"));
+    EXPECT_FALSE(file_exists("empty-gi-2d.svg"));
+    EXPECT_TRUE(contains(r.out + r.err, "preview: not drawn: 2 x type 5001 form 0")) << r.out << r.err;
+    const std::string report = read_file("r.json");
+    EXPECT_TRUE(contains(report, "\"preview\": \"" + dir.file("a-gi-2d.svg") +
+                                     "\", \"not_drawn\": [{\"type\": 5001, \"form\": 0, \"count\": 2}]"))
+        << report;
+    EXPECT_TRUE(contains(report, "\"preview\": \"" + dir.file("b-gi-2d.svg") + "\", \"not_drawn\": []")) << report;
+    EXPECT_TRUE(contains(report, "\"preview\": null, \"preview_error\": \"cannot read the IGES file " +
+                                     dir.file("empty-gi-2d.igs")))
+        << report;
+    EXPECT_TRUE(worker_dirs_gone());
+
+    // The worker tells the batch after its result: what it left out, then the picture.
+    fs::create_directory("work");
+    Result w = finish(start({bin("catia2iges"), "--worker", bin("fake_planex.so"), dir.file("a.model"),
+                             dir.file("p.igs"), dir.file("settings.vnt"), "1", dir.file("work"), "png"}));
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_TRUE(contains(w.out, "R 0 3\nU 5001 0 2\nV " + dir.file("p.png") + "\n")) << w.out;
+    EXPECT_TRUE(file_exists("p.png"));
+}
+
 TEST_F(HostCli, WorkerPassesProgressAndResultToTheBatch) {
     write_file("p.model", "drawings=2\nentities=110:4\n");
     fs::create_directory("work");

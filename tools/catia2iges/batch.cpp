@@ -111,7 +111,7 @@ constexpr size_t MAX_DIAGNOSTICS = 64 * 1024;
 struct Running {
     Job *job;
     pid_t pid;
-    int out_fd;  // worker's standard output: "P" and "R" lines
+    int out_fd;  // worker's standard output: "P" and "R" lines, then the picture's
     int err_fd;  // worker's standard error
     std::string workdir;
     Clock::time_point start;
@@ -256,7 +256,9 @@ bool Batch::spawn(Job &job) {
     std::string model = std::to_string(job.model);
     std::vector<const char *> argv = {self_.c_str(), "--worker", module_.c_str(), job.input_abs.c_str(),
                                       job.output.c_str(), settings_.c_str(), model.c_str(),
-                                      tmpl.c_str(), nullptr};
+                                      tmpl.c_str()};
+    if (!options_.preview.empty()) argv.push_back(options_.preview.c_str());
+    argv.push_back(nullptr);
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -322,6 +324,8 @@ void Batch::read_output(Running &r) {
             r.has_result = true;
             r.result = a;
             r.processed = b;
+        } else if (r.has_result) {
+            take_preview_line(line, r.job);
         }
     }
     r.pending.erase(0, start);
@@ -350,7 +354,7 @@ void Batch::finish(Running &r, int status, bool killed) {
         j.processed = r.processed;
         j.message = result_message(r.result);
         if (r.result == 0) j.entities = count_iges_entities(j.output);
-        if (r.result == 0) write_preview(options_, &j);
+        preview_missing(options_, &j);
     } else {
         if (killed)
             j.message = "stopped";

@@ -111,9 +111,10 @@ std::string result_message(int result);
 // Runs one conversion in the current directory: loads the module, runs execute3 with host
 // text controls whose percentages go to `progress_fd` as "P stage percent" lines, assembles
 // the log, deletes the output on failure, and writes "R result processed" to progress_fd.
-// Returns the process exit status of the worker.
+// With a picture format ("" for none), a converted output is then drawn beside it (see
+// draw_preview). Returns the process exit status of the worker.
 int run_worker(const std::string &module, const std::string &input, const std::string &output,
-               const std::string &settings, int model, int progress_fd);
+               const std::string &settings, int model, int progress_fd, const std::string &preview = "");
 
 // Copies "lect.rap", "ecrit.rap" and "STDERR.VNT" of the directory `dir` ("" or ending in
 // '/'), each when it exists, into `log`, then deletes them. Returns the "Processed entities"
@@ -141,9 +142,16 @@ bool run_batch(const std::string &self, const Options &options, const std::strin
 
 // True for the picture formats --preview takes.
 bool preview_format_known(const std::string &format);
-// After a successful conversion: draws the output as NAME.svg|.png|.pdf beside it (the
-// output without its extension) when --preview asks, and notes what could not be drawn.
-void write_preview(const Options &options, Job *job);
+// In the worker, after a successful conversion: draws `output` in `format` as NAME.svg|.png|
+// .pdf beside it (the output without its extension). Returns the protocol lines that tell
+// the batch how it went: "U type form count" for each entity type and form not drawn, then
+// "V picture" or "X why there is none"; *notes gets the lines shown under the model's line.
+std::string draw_preview(const std::string &format, const std::string &output, std::string *notes);
+// In the batch: takes a "U", "V" or "X" line of the worker into the job; false for any other.
+bool take_preview_line(const std::string &line, Job *job);
+// In the batch, when the worker has ended: a converted output whose picture was asked for
+// and never told of (the worker ended while drawing it) gets the reason in preview_error.
+void preview_missing(const Options &options, Job *job);
 // The report's fields of the picture (", \"preview\": ..."), "" when none was asked for.
 std::string preview_report(const Job &job);
 

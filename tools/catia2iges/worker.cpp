@@ -110,7 +110,7 @@ std::map<int, int> count_iges_entities(const std::string &file) {
 }
 
 int run_worker(const std::string &module, const std::string &input, const std::string &output,
-               const std::string &settings, int model, int progress_fd) {
+               const std::string &settings, int model, int progress_fd, const std::string &preview) {
     progress_fd_ = progress_fd;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -161,6 +161,13 @@ int run_worker(const std::string &module, const std::string &input, const std::s
     if (!log_ok) write_all(2, "cannot write the log " + log_name(output) + "\n");
     if (result != 0) std::remove(output.c_str());
     write_all(progress_fd, "R " + std::to_string(result) + " " + std::to_string(processed) + "\n");
+    // The picture is drawn here, beside the other workers, not in the batch after them all.
+    if (result == 0 && !preview.empty()) {
+        std::string notes;
+        const std::string lines = draw_preview(preview, output, &notes);
+        write_all(2, notes);
+        write_all(progress_fd, lines);
+    }
 
     for (planex_window c : controls) ui_text_control_destroy(c);
     // A cancelled run leaves the module's state to its unloading; the process ends here anyway.
