@@ -2,6 +2,7 @@
 // the deterministic shares of an input list (--shard K/N, --inputs-from), skipping what an
 // earlier run already converted (--resume), and merging the shards' reports into one.
 #pragma once
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ struct ReportEntry {
     long processed = -1;
     std::map<int, int> entities;  // IGES entity type -> count in the output
     double seconds = 0;
+    std::string preview;  // the picture drawn beside the output ("": none, or null)
+    std::vector<std::array<int, 3>> not_drawn;  // entity type, form, count left out of it
     std::string raw;     // the record's JSON text, as written
 };
 
@@ -67,9 +70,11 @@ struct EarlierResults {
 
 // With --resume: takes out of *jobs each model whose record in the earlier report (the
 // --report file, when it exists) says converted and whose output is still there and not
-// older than its input. Their results come from that record. A report that cannot be read
-// converts everything again (a warning says so).
-void take_earlier_results(const std::string &report, std::vector<Job> *jobs, EarlierResults *earlier);
+// older than its input; with a picture format (--preview), its picture must be there too and
+// not older than the output. Their results come from that record. A report that cannot be
+// read converts everything again (a warning says so).
+void take_earlier_results(const std::string &report, std::vector<Job> *jobs, EarlierResults *earlier,
+                          const std::string &preview_format = "");
 void put_back_earlier_results(std::vector<Job> *jobs, EarlierResults *earlier);
 
 // ---- merge ----

@@ -127,7 +127,7 @@ int main(int argc, char **argv) {
     }
 
     EarlierResults earlier;
-    if (o.resume) take_earlier_results(o.report, &jobs, &earlier);
+    if (o.resume) take_earlier_results(o.report, &jobs, &earlier, o.preview);
     bool finished = run_batch(self, o, module, settings, &jobs);
     put_back_earlier_results(&jobs, &earlier);
 

@@ -1,4 +1,5 @@
 // The command line of catia2iges and its help text.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -97,6 +98,8 @@ bool parse_options(const std::vector<std::string> &args, Options *o, std::string
                 *error = "--preview needs svg, png or pdf, not '" + o->preview + "'";
                 return false;
             }
+            // The picture's extension: PNG and png name one format.
+            for (char &c : o->preview) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         } else if (name == "--model") {
             std::string v;
             int n = 0;

@@ -1,6 +1,7 @@
 // Reading back the JSON report of a batch (for --resume and --merge-reports). A small
 // reader of its own: the records are kept as the text they were written as, and only the
 // few members a later run needs are decoded, so a report of a million models stays cheap.
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,27 @@ bool read_entry(JsonCursor &c, ReportEntry *e) {
             } else if (key == "seconds") {
                 if (!c.number_or_null(&v, &present)) return false;
                 e->seconds = present ? v : 0;
+            } else if (key == "preview" && c.peek() == '"') {
+                if (!c.string(&e->preview)) return false;
+            } else if (key == "not_drawn" && c.peek() == '[') {
+                ++c.p;
+                if (!c.take(']')) {
+                    do {
+                        // {"type": T, "form": F, "count": N}, members in any order.
+                        if (!c.expect('{')) return false;
+                        std::array<int, 3> u{0, 0, 0};
+                        do {
+                            std::string member;
+                            double n = 0;
+                            if (!c.string(&member) || !c.expect(':') || !c.number(&n)) return false;
+                            const int i = member == "type" ? 0 : member == "form" ? 1 : member == "count" ? 2 : -1;
+                            if (i >= 0 && n >= -1e9 && n <= 1e9) u[static_cast<size_t>(i)] = static_cast<int>(n);
+                        } while (c.take(','));
+                        if (!c.expect('}')) return false;
+                        e->not_drawn.push_back(u);
+                    } while (c.take(','));
+                    if (!c.expect(']')) return false;
+                }
             } else if (!c.skip()) {
                 return false;
             }

@@ -27,7 +27,8 @@ bool not_older(const struct timespec &a, const struct timespec &b) {
 
 }  // namespace
 
-void take_earlier_results(const std::string &report, std::vector<Job> *jobs, EarlierResults *earlier) {
+void take_earlier_results(const std::string &report, std::vector<Job> *jobs, EarlierResults *earlier,
+                          const std::string &preview_format) {
     struct stat st;
     if (report.empty() || stat(report.c_str(), &st) != 0) return;  // a first run
     Report r;
@@ -44,9 +45,14 @@ void take_earlier_results(const std::string &report, std::vector<Job> *jobs, Ear
     for (size_t i = 0; i < jobs->size(); ++i) {
         Job &j = (*jobs)[i];
         auto it = converted.find({j.input, j.model, j.output});
-        struct timespec out_time, in_time;
+        struct timespec out_time{}, in_time{};
         bool done = j.error.empty() && it != converted.end() && modified_time(j.output, &out_time) &&
                     modified_time(j.input_abs, &in_time) && not_older(out_time, in_time);
+        // The picture asked for: drawn from this output, else the model is converted again.
+        const std::string picture = preview_format.empty() ? std::string() : strip_extension(j.output) + "." + preview_format;
+        struct timespec picture_time{};
+        if (done && !picture.empty())
+            done = modified_time(picture, &picture_time) && not_older(picture_time, out_time);
         if (!done) {
             remaining.push_back(std::move(j));
             continue;
@@ -58,6 +64,10 @@ void take_earlier_results(const std::string &report, std::vector<Job> *jobs, Ear
         j.processed = processed <= INT_MAX ? static_cast<int>(processed) : -1;
         j.seconds = it->second->seconds;
         j.entities = it->second->entities;
+        if (!picture.empty()) {
+            j.preview = picture;
+            if (it->second->preview == picture) j.preview_undrawn = it->second->not_drawn;
+        }
         earlier->jobs.emplace_back(i, std::move(j));
     }
     *jobs = std::move(remaining);
