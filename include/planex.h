@@ -29,6 +29,39 @@ enum planex_run_result {
     PLANEX_NO_SETTINGS = -13       /* the settings file could not be opened */
 };
 
+/* The conversion report. Every run that got past its initialisation writes, as its last step
+ * and beside its other run files (current directory), the text file named below: one record
+ * a line, fields separated by one tab, the first field naming the record. Text fields have
+ * their tabs and line ends turned into blanks. Records, in this order:
+ *
+ *   planex-conversion-report <TAB> 1          format and its version (always first)
+ *   version <TAB> V                           the module's version
+ *   input <TAB> NAME                          the input file as the host named it
+ *   model <TAB> N <TAB> NAME                  the model number and its name ("" if not read)
+ *   result <TAB> R                            the run's result (enum planex_run_result)
+ *   read <TAB> T <TAB> COUNT                  elements read, per CATIA type T (0..1003;
+ *                                             1002 is a drawing)
+ *   written <TAB> T <TAB> COUNT <TAB> NAME    entities written, per IGES type T, with the
+ *                                             type's name ("" when it has none)
+ *   part <TAB> FILE                           every output part the run completed, in
+ *                                             order (a split run has several; one that
+ *                                             wrote nothing may name a file it removed)
+ *   element <TAB> NUMBER <TAB> T <TAB> CODE <TAB> KEY <TAB> TEXT
+ *                                             one element that was not translated or was
+ *                                             dropped: its element number, CATIA type, the
+ *                                             reason's code, stable key and English text
+ *   warning <TAB> CODE <TAB> KEY <TAB> TEXT   one warning of the run
+ *   end                                       the report is complete (always last)
+ *
+ * Reason codes: 1 filtered (a setting filters the element out), 2 blanked, 3 unsupported
+ * (no decoder or writer), 4 data_short, 5 non_finite, 6 ring_broken, 7 ditto_budget,
+ * 8 bad_data, 9 no_memory, 10 not_written, 11 self_ditto, 12 not_drafting (an element
+ * outside every drawing: 3D geometry, axis systems). Warning codes: 1 ring_broken,
+ * 2 split_parts, 3 empty_output (nothing to translate: the run leaves no output and
+ * returns 0), 4 ditto_budget, 5 dropped, 6 other. New codes and record names may be added;
+ * readers skip what they do not know. A host that does not read the file loses nothing. */
+#define PLANEX_CONVERSION_REPORT "conversion.rap"
+
 /* Converts model number `model` (1-based) of `input` into the IGES file `output`, under the
  * settings file `settings`. Shows its own progress window owned by `window`. */
 typedef int (*planex_execute_fn)(const char *input, const char *output, const char *settings,

@@ -9,6 +9,7 @@
 #include "planex.h"
 #include "platform/files.h"
 #include "platform/modules.h"
+#include "planex_host.h"
 #include "shell/launcher.h"
 #include "shell/resources.h"
 #include "shell/run_directory.h"
@@ -128,6 +129,14 @@ ResultMessage result_message(const Treatment &t, int result) {
     if (result == -5 && (t.flags & QUIET_READ_FAILURE)) return {"", UI_ICON_NONE};
     if (result == 1 && (t.flags & CANCEL_IS_ONE)) return {t.texts.cancelled, UI_ICON_WARNING};
     const ResultTexts &texts = t.texts;
+    if (t.flags & SAYS_WHY) {
+        // The converter's codes are not the other modules' (its -6 is a failed translation,
+        // its -3 an axis outside the model): the box names the failure and says why.
+        std::string reason = planex_host::result_sentence(result);
+        if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+        const char *head = result == -2 ? texts.open_error : result == -1 ? "Allocation Error." : texts.failed;
+        return {std::string(head) + "\n" + reason + ".", UI_ICON_ERROR};
+    }
     switch (result) {
         case -6: return {texts.cancelled, UI_ICON_WARNING};
         case -3: return {texts.config_error, UI_ICON_ERROR};

@@ -37,7 +37,9 @@ struct Treatment {
 enum RunnerFlags : unsigned {
     KEEP_OUTPUT_ON_FAILURE = 1u,  // a failed run leaves its output file
     QUIET_READ_FAILURE = 2u,      // result -5 deletes the output without a message
-    CANCEL_IS_ONE = 4u            // the module returns 1 for a run its user or host stopped
+    CANCEL_IS_ONE = 4u,           // the module returns 1 for a run its user or host stopped
+    SAYS_WHY = 8u                 // the module's results are the converter's own codes: the box
+                                  // adds their reason in words (only 1 means cancelled)
 };
 
 extern const Treatment kTreatments[];

@@ -26,7 +26,7 @@ const Treatment kTreatments[] = {
      QUIET_READ_FAILURE},
     {"Dxf to Iges Converter", "wendrik.dll", "dxf", "-di.igs", run_plain, TEXTS("Dxf -> Iges"), ".igs"},
     {"Catia 2D to Iges Converter", "planex.dll", "model", "-gi-2d.igs", run_planex, TEXTS("Catia -> Iges"), nullptr,
-     CANCEL_IS_ONE},
+     CANCEL_IS_ONE | SAYS_WHY},
     {"Iges to Iges Adapter", "selmora.dll", "igs", "-ii.igs", run_plain, TEXTS("Iges -> Iges"), ".igs"},
     {"Iges to Catia Converter", "brannoc.dll", "igs", ".model", run_plain,
      {"Iges->Catia cancelled by user", "Error running Iges -> Catia", "The file is not a IGES  file", "Empty File"},

@@ -4,6 +4,7 @@
 // transformation; the ditto's angle and scale are the decoding context's while its contents
 // are decoded.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "catia/catia_access.h"
@@ -25,8 +26,6 @@ namespace {
 const double HALF_PI = 1.570796326794895;
 const double THREE_HALF_PI = 4.712388980384690;
 const double ANGLE_TOLERANCE = 1e-8;
-// The geometry the detail's first element must hold (six reals, read and not used).
-const int DETAIL_WORDS = 6;
 const int SET_MARKER_SUBTYPE = 128;
 // Dittos inside dittos are decoded to this depth; a ditto whose detail is already being
 // decoded would never end, and one nested deeper is taken for such a loop.
@@ -159,9 +158,7 @@ int find_detail_set(int element, int *marker) {
         if (e->type <= 110) break;
         cur = e->next;
     }
-    int words = 0;
-    if (int err = elem_geometry_size(cur, &words)) return err;
-    if (words < DETAIL_WORDS) return CATIA_GEOMETRY_SHORT;
+    // The first element's geometry is not read: any size will do.
 
     const int n = elem_link_count(detail);
     if (n <= 0) return CATIA_NO_SET_MARKER;
@@ -541,6 +538,11 @@ int decode_symbol(int number, GeometricSetReplica *replica, int flag) {
     if (filled != supported) {
         if (std::FILE *report = reading_report())
             st_fprintf(report, "Erreur lors du traitement d un draw_symbol (jadp=%d)", definition);
+        // The symbol stays with what could be read; what it lost is said in the run's warnings.
+        char text[120];
+        std::snprintf(text, sizeof text, "symbol #%d: %d of its %d parts not translated (their data is not valid)",
+                      element, supported - filled, supported);
+        run_warning(WARNING_DROPPED, text);
         group->element_count = filled;
     }
     return 0;

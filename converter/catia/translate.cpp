@@ -4,6 +4,7 @@
 #include "catia/translate.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "catia/catia_access.h"
 #include "catia/inventory.h"
@@ -63,7 +64,12 @@ void read_view_data(int element, ViewData *v) {
     if (short_data) {
         st_fprintf(error_log(), "\n> entite #%d : vue sans ses %d reels, placee sans transformation", element,
                    VIEW_REALS);
-        element_dropped(element, VIEW_TYPE, REASON_DATA_SHORT);
+        // The view and its entities are translated, only misplaced: a warning, not a record of
+        // an element lost.
+        char text[120];
+        std::snprintf(text, sizeof text, "view #%d placed without its transformation (its data holds fewer than %d reals)",
+                      element, VIEW_REALS);
+        run_warning(WARNING_OTHER, text);
         return;
     }
     *v = ViewData{{r[2], r[3]}, {r[4], r[5]}, {r[6], r[7]}, r[8], r[10], r[11], r[12], r[13]};
@@ -131,6 +137,25 @@ int place_view(View *view, const ViewData &d) {
     return 0;
 }
 
+// The elements of a drawing item and of its leading view items: the steps of its progress.
+int drawing_elements(const InventoryItem *drawing) {
+    long long n = drawing->child_count;
+    for (int k = 0; k < drawing->child_count; ++k) {
+        const InventoryItem *child = item_at(drawing->children[k]);
+        if (!child || child->type != VIEW_TYPE) break;
+        n += child->child_count;
+    }
+    return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
+}
+
+// The entities a drawing's views hand to the writer: the steps of its writing progress.
+int drawing_entities(const Drawing *d) {
+    long long n = d->loose_count;
+    for (int i = 0; i < d->view_count; ++i)
+        if (d->views && d->views[i]) n += d->views[i]->entity_count;
+    return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
+}
+
 // The entities of a view: children first to last of `item`, from child `first` on, each that
 // passes the filter decoded into a new reference. Returns 0, or -1 when the pool is exhausted.
 int decode_entities(const InventoryItem *item, int first, View *view) {
@@ -140,7 +165,10 @@ int decode_entities(const InventoryItem *item, int first, View *view) {
     view->entities = geometry_array<EntityRef *>(n);
     if (!view->entities) return -1;
     for (int k = first; k < item->child_count; ++k) {
+        // A run asked to stop decodes nothing more; the drawing is not written.
+        if (progress_step()) return 0;
         const InventoryItem *child = item_at(item->children[k]);
+        // element_filter records each element it refuses.
         if (!child || !element_filter(child->element)) continue;
         EntityRef *ref = new_entity_ref();
         if (!ref) return -1;
@@ -176,16 +204,18 @@ int translate_drawing(int j) {
     Drawing *drawing = new_drawing();
     if (!drawing) return -1;
     begin_progress_stage();
-    report_progress(100, 4);
+    // Decoding moves the bar from 4 to 50 % element by element, writing from 50 to 95 %.
+    progress_span(4, 50, drawing_elements(item_at(j)));
     int err = decode_drawing(j, drawing);
-    report_progress(100, 50);
-    if (err == 0) {
+    if (err == 0 && !progress_stop_requested()) {
+        progress_span(50, 95, drawing_entities(drawing));
         // Each drawing's pointers start on an empty stack.
         stack_reset();
         write_drawing(drawing);
     }
     report_progress(100, 95);
     release_drawing(drawing);
+    if (progress_stop_requested()) return 1;
     report_progress(100, 100);
     return err;
 }
@@ -272,9 +302,13 @@ int translate_items() {
     const Settings *s = settings_current();
     if (!inv || !s) return 0;
     for (int j = 0; j < inv->count; ++j) {
+        if (progress_check()) return 1;
         const InventoryItem *item = &inv->items[j];
         if (item->parent_count != 0) continue;
-        if (item->blanked && s->VISIBILITY == -1) continue;
+        if (item->blanked && s->VISIBILITY == -1) {
+            element_dropped(item->element, item->type, REASON_BLANKED);
+            continue;
+        }
         // A part that cannot be begun ends the translation: nothing more could be written.
         if (iges_split_when_too_large() != 0) return -2;
         if (item->type != DRAWING_TYPE) {
@@ -284,10 +318,15 @@ int translate_items() {
             st_sprintf(line, "Entity type %d  not process ", item->type);
             progress_list_line(line);
             count_untranslated();
+            element_dropped(item->element, item->type, REASON_NOT_DRAFTING);
             continue;
         }
-        if (s->DRAW != 0) continue;
-        if (translate_drawing(j) != 0) return -1;
+        if (s->DRAW != 0) {
+            element_dropped(item->element, item->type, REASON_FILTERED);
+            continue;
+        }
+        int err = translate_drawing(j);
+        if (err != 0) return err;
     }
     return 0;
 }

@@ -14,7 +14,8 @@ struct EntityHeader;
 // ---- the translation phase ----
 
 // Phase "8> TRAITEMENT FICHIER": every top-level inventory item; each drawing is decoded,
-// written as IGES and released. Returns 0.
+// written as IGES and released. Returns 0, 1 when the run was asked to stop (checked at every
+// item and at every element decoded or written), or -1 when the pool ran out.
 int translate_items();
 // Items and elements that were not translated since the last reset (the run summary takes
 // the inventory count minus this).

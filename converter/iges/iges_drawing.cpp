@@ -104,7 +104,7 @@ void write_suppressed_view(View *view, double ox, double oy) {
     // every drawing.
     for (int i = 0; i < view->entity_count; ++i) {
         EntityRef *ref = view->entities[i];
-        if (!ref) {
+        if (!ref || iges_writing_step()) {
             stack_push(0);
             continue;
         }
@@ -217,7 +217,7 @@ void write_view(View *view, double origin_x, double origin_y) {
         stack_open_frame();
         for (int i = 0; i < view->entity_count; ++i) {
             EntityRef *ref = view->entities[i];
-            if (!ref) {
+            if (!ref || iges_writing_step()) {
                 stack_push(0);
                 continue;
             }

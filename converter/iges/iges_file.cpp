@@ -14,6 +14,8 @@
 namespace {
 IgesWriter *writer = nullptr;
 IgesSections sections = {1, 1, 1, 1, 1, {0}, 0};
+int (*step_hook)() = nullptr;
+void (*part_hook)(const char *) = nullptr;
 
 // Text of the Start record when the model gives none.
 const char *const START_BANNER = "Conversion VANT CATIA lecture ---";
@@ -148,6 +150,13 @@ void iges_writer_release(IgesWriter *w) {
 }
 
 IgesWriter *iges_writer() { return writer; }
+
+void iges_set_hooks(int (*step)(), void (*part_written)(const char *)) {
+    step_hook = step;
+    part_hook = part_written;
+}
+
+int iges_writing_step() { return step_hook ? step_hook() : 0; }
 
 void iges_set_output(std::FILE **output, char *name, std::size_t name_size) {
     if (!writer) return;
@@ -286,11 +295,15 @@ void join_sections(std::FILE *output, std::FILE *dir, std::FILE *par) {
 
 // The next part's name: the current name less its last 6 characters (7 from the eleventh
 // part on), then "n", the part number and ".igs". A name too short to lose them keeps
-// what it has.
+// its folder.
 static void next_part_name(char *name, std::size_t size, int part) {
     std::size_t length = std::strlen(name);
     std::size_t cut = part > 10 ? 7 : 6;
     std::size_t keep = length > cut ? length - cut : 0;
+    // A short file name loses what it has, never the folder it is in.
+    const char *slash = std::strrchr(name, '/');
+    std::size_t folder = slash ? static_cast<std::size_t>(slash - name) + 1 : 0;
+    if (keep < folder) keep = folder;
     char stem[IGES_NAME_SIZE];
     if (keep >= sizeof stem) keep = sizeof stem - 1;
     std::memcpy(stem, name, keep);
@@ -319,6 +332,7 @@ int next_output_part(int start_new_part) {
         return -2;
     }
     join_sections(output, w->fdir, w->fpar);
+    if (part_hook && w->output_name) part_hook(w->output_name);
     if (!start_new_part) return 0;
 
     const char *name = w->output_name ? w->output_name : "";

@@ -95,6 +95,14 @@ void write_output_inventory();
 // The name printed for an IGES type in the output inventory ("" when it has none).
 const char *iges_type_name(int type);
 
+// ---- hooks the run installs ----
+// The step hook is called for every entity of a view before it is written; when it returns
+// non-zero the run is stopping and the view's remaining entities are left out. The part hook
+// is called with the name of every output part once its sections are joined into it.
+void iges_set_hooks(int (*step)(), void (*part_written)(const char *name));
+// 1 when the entities still to be written are to be left out (the step hook said stop).
+int iges_writing_step();
+
 // ---- one entity ----
 // Sets the current entity attributes from a record's header values (the seventeen rules:
 // colour definitions on first use, view, subordinate switch, weight, label, ...).

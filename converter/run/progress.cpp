@@ -13,6 +13,19 @@ void on_abort(void *) { run_state().cancel = 1; }
 
 bool host_cancelled(const RunState &r) { return r.host_cancel && *r.host_cancel == 1; }
 
+// The span of the current stage that progress_step walks.
+struct StepSpan {
+    int from, to;
+    long long total, done;
+    int stop;          // sticky: a stop seen once ends every loop of the run
+    unsigned pumped;   // steps since the message queue was last drained
+};
+StepSpan span = {0, 0, 0, 0, 0, 0};
+
+// The own progress window's Abort button is seen only when the message queue is drained;
+// every so many steps is often enough for a prompt stop and cheap on large drawings.
+const unsigned PUMP_EVERY = 1024;
+
 }  // namespace
 
 void begin_progress_stage() {
@@ -45,9 +58,44 @@ int report_progress(int total, int done) {
         ui_pump_messages();
         r.last_percent = percent;
     }
-    if (r.progress_mode == 1) return r.cancel;
-    return (host_cancelled(r) || r.cancel) ? 1 : 0;
+    int stop = r.progress_mode == 1 ? r.cancel : ((host_cancelled(r) || r.cancel) ? 1 : 0);
+    if (stop) span.stop = 1;
+    return stop;
 }
+
+void progress_span(int from, int to, int total) {
+    span.from = from;
+    span.to = to;
+    span.total = total > 0 ? total : 0;
+    span.done = 0;
+    report_progress(100, from);
+}
+
+int progress_check() {
+    if (span.stop) return 1;
+    RunState &r = run_state();
+    if (r.cancel || (r.progress_mode == 0 && host_cancelled(r))) span.stop = 1;
+    return span.stop;
+}
+
+int progress_step() {
+    if (progress_check()) return 1;
+    RunState &r = run_state();
+    if (span.total > 0 && span.done < span.total) ++span.done;
+    int percent = span.total > 0 ? span.from + static_cast<int>((span.to - span.from) * span.done / span.total)
+                                 : span.from;
+    if (percent > r.last_percent) return report_progress(100, percent);
+    if (r.progress_mode == 1 && ++span.pumped >= PUMP_EVERY) {
+        span.pumped = 0;
+        ui_pump_messages();
+        if (r.cancel) span.stop = 1;
+    }
+    return span.stop;
+}
+
+int progress_stop_requested() { return span.stop; }
+
+void progress_reset_steps() { span = StepSpan{0, 0, 0, 0, 0, 0}; }
 
 void end_progress() {
     RunState &r = run_state();

@@ -11,3 +11,18 @@ int report_progress(int total, int done);
 void end_progress();
 // Adds a line to the progress window's list box (mode 1); hosts' controls have none.
 void progress_list_line(const char *text);
+
+// ---- progress and stopping inside a stage ----
+// The loops of a stage (the elements of a drawing decoded, its entities written) advance the
+// stage's percentage from `from` to `to` over `total` steps, and check at every step whether
+// the run is to stop, so that a large drawing neither freezes the bar nor delays a cancel.
+void progress_span(int from, int to, int total);
+// One step of the span. Returns 1 when the run is to stop (the cancel flag, the host cancel
+// word); once it returned 1 it keeps returning 1 until the next run.
+int progress_step();
+// The same check without a step: 1 when the run is to stop.
+int progress_check();
+// 1 when a step or a progress report has seen a request to stop during this run.
+int progress_stop_requested();
+// Forgets the span and the stop request: the run calls it when it begins.
+void progress_reset_steps();

@@ -15,6 +15,7 @@
 #include "iges/iges_global.h"
 #include "iges/iges_writer.h"
 #include "platform/ui.h"
+#include "run/conversion_report.h"
 #include "run/progress.h"
 #include "run/run_files.h"
 #include "run/run_state.h"
@@ -57,6 +58,11 @@ bool initialise(RunState &r) {
     pool_reset();
     stack_init();
     element_report_reset();
+    conversion_report_reset();
+    progress_reset_steps();
+    // The loops of the writer check for a stop and move the progress; the parts it joins
+    // are listed in the conversion report.
+    iges_set_hooks(progress_step, conversion_report_part);
     r.settings = settings_create();
     r.writer = iges_writer_create();
     iges_begin_run();
@@ -90,6 +96,11 @@ int write_run_summary(RunState &r) {
         if (r.writer->part == 1) run_warning(WARNING_EMPTY_OUTPUT, "nothing was translated: no IGES file was written");
     }
     const Settings *s = r.settings;
+    if (conversion_report_part_count() > 1) {
+        char text[64];
+        st_sprintf(text, "the output was split into %d parts", conversion_report_part_count());
+        run_warning(WARNING_SPLIT_PARTS, text);
+    }
     st_fprintf(error_log(), "\n\n> Processed entities    : %d\n", processed_entities());
     if (!(s->PAR_410 == 1 || s->PAR_404 == 1 || s->DIV_2D == 1)) {
         if (!empty) st_fprintf(error_log(), "\n> Output file     : %s \n", r.output_name);
@@ -102,6 +113,7 @@ int write_run_summary(RunState &r) {
 int read_model(RunState &r, int model) {
     char name[CATIA_MODEL_NAME];
     if (init_reading(r.input_name, model, name) != 0) return -5;
+    conversion_report_model(model, name);
     return read_model_header(iges_global_parameters()) == 0 ? 0 : -5;
 }
 
@@ -115,6 +127,8 @@ void trace_phase(const char *) {}
 void end_run() {
     RunState &r = state;
     end_progress();
+    // Outside a run the writer answers to nobody (its tests write without a run).
+    iges_set_hooks(nullptr, nullptr);
     close_run_files(r);
     catia_end_run();
     iges_set_colour_table(nullptr);
@@ -130,12 +144,16 @@ void end_run() {
 // Every exit after the names are taken releases the run, cancels and a missing settings
 // file included, so that no file stays open and "fdir"/"fpar" never stay behind.
 static int finish(int result) {
+    write_conversion_report(result);
     end_run();
     return result;
 }
 
 int run_conversion(const RunRequest &q) {
     RunState &r = state;
+    // A run that ends before its report is written must not leave an earlier run's report
+    // behind as if it were its own.
+    std::remove(PLANEX_CONVERSION_REPORT);
     // Step 1: how progress is shown and how the host cancels.
     r.progress_mode = q.progress_mode;
     for (int i = 0; i < RUN_PROGRESS_CONTROLS; ++i) r.progress_controls[i] = q.progress_controls[i];
@@ -157,6 +175,7 @@ int run_conversion(const RunRequest &q) {
 
     // Step 2.
     if (!initialise(r)) return PLANEX_INIT_FAILED;
+    conversion_report_model(q.model, "");
 
     // Step 3.
     if (!take_name(r.input_name, q.input) || !take_name(r.output_name, q.output) ||
@@ -207,7 +226,8 @@ int run_conversion(const RunRequest &q) {
     // Phase 8.
     if (traced) trace_phase("8> TRAITEMENT FICHIER");
     reset_translation();
-    if (translate_items() != 0) return finish(PLANEX_TRANSLATE_FAILED);
+    result = translate_items();
+    if (result != 0) return finish(result == 1 ? PLANEX_CANCELLED : PLANEX_TRANSLATE_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
     // Phase 9.

@@ -3,8 +3,11 @@
 // after it by whoever writes the conversion report.
 #include "support/element_report.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <unordered_set>
 
 #include "support/files.h"
 #include "support/format.h"
@@ -31,6 +34,7 @@ const ReasonRow reason_rows[] = {
     {REASON_NOT_WRITTEN, "not_written", "nothing could be written for it", "rien d'ecrit"},
     {REASON_SELF_DITTO, "self_ditto", "ditto placed in its own detail or nested too deep",
      "DITTO place dans son propre detail"},
+    {REASON_NOT_DRAFTING, "not_drafting", "not 2D drafting (outside every drawing)", "hors dessin"},
 };
 
 struct WarningRow {
@@ -69,8 +73,8 @@ struct List {
 
     T *append() {
         if (count == capacity) {
+            if (capacity > INT_MAX / 2) return nullptr;
             int next = capacity ? capacity * 2 : 64;
-            if (next < capacity) return nullptr;
             void *grown = std::realloc(items, static_cast<size_t>(next) * sizeof(T));
             if (!grown) return nullptr;
             items = static_cast<T *>(grown);
@@ -87,6 +91,20 @@ struct List {
 
 List<ElementRecord> elements;
 List<RunWarningRecord> warnings;
+// The elements already recorded: an element decoded again (under each placement of a ditto)
+// is said and recorded once.
+std::unordered_set<int> recorded;
+
+// True the first time an element number is met (numbers below 1 name no element and are
+// always recorded).
+bool first_record(int number) {
+    if (number < 1) return true;
+    try {
+        return recorded.insert(number).second;
+    } catch (const std::bad_alloc &) {
+        return true;
+    }
+}
 
 // Releases the lists when the module is unloaded.
 struct ReleaseAtUnload {
@@ -115,7 +133,9 @@ const char *run_warning_key(int code) {
     return w ? w->key : "other";
 }
 
-void element_dropped(int number, int type, int reason) {
+namespace {
+
+void append_record(int number, int type, int reason) {
     ElementRecord *e = elements.append();
     if (!e) return;
     e->number = number;
@@ -123,10 +143,17 @@ void element_dropped(int number, int type, int reason) {
     e->reason = reason;
 }
 
+}  // namespace
+
+void element_dropped(int number, int type, int reason) {
+    if (first_record(number)) append_record(number, type, reason);
+}
+
 void element_error(int number, int type, int reason) {
+    if (!first_record(number)) return;
     const ReasonRow *r = find_reason(reason);
     st_fprintf(error_log(), "\n> entite #%d : %s, entite non traduite", number, r ? r->log_text : "erreur");
-    element_dropped(number, type, reason);
+    append_record(number, type, reason);
 }
 
 void run_warning(int code, const char *text) {
@@ -151,4 +178,5 @@ const RunWarningRecord *run_warning_at(int index) {
 void element_report_reset() {
     elements.clear();
     warnings.clear();
+    std::unordered_set<int>().swap(recorded);
 }

@@ -18,7 +18,8 @@ enum ElementReason {
     REASON_NO_MEMORY = 9,    // the memory pool was exhausted
     REASON_NOT_WRITTEN = 10, // decoded, but the writer produced nothing for it
     REASON_SELF_DITTO = 11,  // a ditto placed in its own detail, or nested too deep
-    REASON_COUNT = 12
+    REASON_NOT_DRAFTING = 12,  // outside every drawing (3D geometry, axis systems): not 2D drafting
+    REASON_COUNT = 13
 };
 
 // Warnings of a run that are not about one element.

@@ -29,10 +29,7 @@ void write_curves_model(const std::string &path) {
     s.pens = std::array<double, 6>{0.13, 0.18, 0.25, 0.35, 0.5, 0.7};
     m.add_settings(s);
     DraftingBuilder d(m);
-    ViewFrame sheet;
-    sheet.x2 = 420;
-    sheet.y2 = 297;
-    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+    d.a3_drawing();
     CurvesBuilder c(m);
     c.circle(1, CircleParameters{10, 20, 5, 0, TURN});   // whole
     c.circle(1, CircleParameters{50, 50, 10, 0, PI});    // upper half

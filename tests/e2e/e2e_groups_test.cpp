@@ -15,34 +15,10 @@ using namespace catia_builder;
 
 namespace {
 
-const double PI = 3.14159265358979323846;
-
-void write_dittos_model(const std::string &path) {
-    Options o;
-    o.name = "DITTOS";
-    Model m(o);
-    SettingsElement s;
-    s.pens = std::array<double, 6>{0.13, 0.18, 0.25, 0.35, 0.5, 0.7};
-    m.add_settings(s);
-    DraftingBuilder d(m);
-    ViewFrame sheet;
-    sheet.x2 = 420;
-    sheet.y2 = 297;
-    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
-    DittosBuilder b(m);
-    const Detail detail = b.detail();
-    const double p[2] = {0, 0}, q[2] = {5, 0};
-    m.add_to_set(detail.set, line_element(0, line_through(p, q), m.options().reals));
-    b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});       // moved only
-    b.ditto(1, detail, DittoPlacement{30, 40, PI / 2, 2});  // turned and scaled
-    File f;
-    f.add(m);
-    f.write(path);
-}
 
 TEST(GroupsConversion, DittosBecomeSubfigureInstances) {
     test_env::TempDir dir;
-    write_dittos_model("dittos.model");
+    e2e::write_dittos_model("dittos.model", true);
     e2e::write_settings("visible.vnt");
     ASSERT_EQ(e2e::convert("dittos.model", "dittos.igs", "visible.vnt"), 0);
     const std::string out = dir.file("dittos.igs");

@@ -18,29 +18,6 @@ using namespace catia_builder;
 
 namespace {
 
-const double PI = 3.14159265358979323846;
-
-// A detail of one line (0, 0)-(5, 0), placed by two dittos: moved to (10, 20); turned a
-// quarter, scaled 2 and moved to (30, 40).
-void write_dittos_model(const std::string &path) {
-    Options o;
-    o.name = "DITTOS";
-    Model m(o);
-    DraftingBuilder d(m);
-    ViewFrame sheet;
-    sheet.x2 = 420;
-    sheet.y2 = 297;
-    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
-    DittosBuilder b(m);
-    const Detail detail = b.detail();
-    const double p[2] = {0, 0}, q[2] = {5, 0};
-    m.add_to_set(detail.set, line_element(0, line_through(p, q), m.options().reals));
-    b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});
-    b.ditto(1, detail, DittoPlacement{30, 40, PI / 2, 2});
-    File f;
-    f.add(m);
-    f.write(path);
-}
 
 // The project's settings with `key` set to `value` (the key must be in the file).
 void write_settings_with(const std::string &path, const std::string &key, const std::string &value) {
@@ -76,7 +53,7 @@ void expect_no_lone_matrix(const iges_checker::Result &r) {
 
 TEST(OptionsConversion, ExplodedDittosArePlacedCopies) {
     test_env::TempDir dir;
-    write_dittos_model("dittos.model");
+    e2e::write_dittos_model("dittos.model", false);
     write_settings_with("explode.vnt", "EXPLOSE_GROUP", "1");
     iges_checker::Result r = converted("explode.vnt", "explode.igs");
     EXPECT_TRUE(r.file.of_type(408).empty());
@@ -91,7 +68,7 @@ TEST(OptionsConversion, ExplodedDittosArePlacedCopies) {
 
 TEST(OptionsConversion, FigureToGroupKeepsTheDittosScale) {
     test_env::TempDir dir;
-    write_dittos_model("dittos.model");
+    e2e::write_dittos_model("dittos.model", false);
     write_settings_with("groups.vnt", "FIGURE_TO_GROUP", "1");
     iges_checker::Result r = converted("groups.vnt", "groups.igs");
     EXPECT_TRUE(r.file.of_type(408).empty());

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "catia_builder/drafting_dittos.h"
 #include "planex.h"
 #include "support/test_env.h"
 
@@ -24,6 +25,28 @@ Plan write_plan(const std::string &path, Reals reals, const std::string &name) {
     f.add(m);
     f.write(path);
     return plan;
+}
+
+void write_dittos_model(const std::string &path, bool pens) {
+    Options o;
+    o.name = "DITTOS";
+    Model m(o);
+    if (pens) {
+        SettingsElement s;
+        s.pens = std::array<double, 6>{0.13, 0.18, 0.25, 0.35, 0.5, 0.7};
+        m.add_settings(s);
+    }
+    DraftingBuilder d(m);
+    d.a3_drawing();
+    DittosBuilder b(m);
+    const Detail detail = b.detail();
+    const double p[2] = {0, 0}, q[2] = {5, 0};
+    m.add_to_set(detail.set, line_element(0, line_through(p, q), m.options().reals));
+    b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});                           // moved only
+    b.ditto(1, detail, DittoPlacement{30, 40, 1.57079632679489661923, 2});  // turned and scaled
+    File f;
+    f.add(m);
+    f.write(path);
 }
 
 void write_settings(const std::string &path) {

@@ -11,6 +11,10 @@ namespace e2e {
 
 // Writes a one-model file holding the example plan; returns the plan.
 catia_builder::Plan write_plan(const std::string &path, catia_builder::Reals reals, const std::string &name = "PLAN");
+// Writes a one-model file "DITTOS": a detail of one line (0, 0)-(5, 0), placed by two dittos
+// on drawing "PLAN": moved to (10, 20); turned a quarter, scaled 2 and moved to (30, 40).
+// `pens`: the model also holds a settings element with six pen widths.
+void write_dittos_model(const std::string &path, bool pens);
 // The project's settings file with VISIBILITY=-1, written to `path`, so that blanked elements
 // are dropped.
 void write_settings(const std::string &path);

@@ -23,10 +23,7 @@ void write_texts_model(const std::string &path) {
     o.name = "TEXTES";
     Model m(o);
     DraftingBuilder d(m);
-    ViewFrame sheet;
-    sheet.x2 = 420;
-    sheet.y2 = 297;
-    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+    d.a3_drawing();
     TextsBuilder t(m);
     TextParameters text;
     text.u1 = 10, text.u2 = 20;
@@ -112,10 +109,7 @@ void write_labels_model(const std::string &path) {
     o.name = "ETIQUETTES";
     Model m(o);
     DraftingBuilder d(m);
-    ViewFrame sheet;
-    sheet.x2 = 420;
-    sheet.y2 = 297;
-    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+    d.a3_drawing();
     AnnotationsBuilder a(m);
     AnnotationParts label;
     label.first = 11;

@@ -1,6 +1,7 @@
 // The IGES file layout: Start, Global and Terminate records, the Parameter Data packing,
 // output parts and their names, the output inventory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -263,6 +264,27 @@ TEST(IgesFile, OutputPartNames) {
             EXPECT_EQ(r.file.start.size(), 1u) << n;
         }
     }
+}
+
+// A file name shorter than what a new part's name cuts loses its own characters only: the
+// part stays in the output's folder.
+TEST(IgesFile, AShortNameSplitStaysInItsFolder) {
+    char folder[] = "/tmp/iges-parts-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string first = std::string(folder) + "/x.igs";
+    {
+        IgesRun run(first.c_str());
+        run.settings().TAILLE_MAX = 0;
+        run.start();
+        run.entity(116);
+        ASSERT_EQ(iges_split_when_too_large(), 0);
+        EXPECT_EQ(std::string(run.output_name()), std::string(folder) + "/n2.igs");
+        run.entity(116);
+        run.finish();
+    }
+    EXPECT_EQ(std::remove((std::string(folder) + "/n2.igs").c_str()), 0);
+    EXPECT_EQ(std::remove(first.c_str()), 0);
+    EXPECT_EQ(rmdir(folder), 0);
 }
 
 TEST(IgesFile, NoSplitUnderTheSizeLimit) {

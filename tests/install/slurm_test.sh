@@ -124,18 +124,18 @@ submit_and_wait() {
   [ -f "$tmp/out/slurm/merge-$merge.out" ] || { ls "$tmp/out/slurm"; logs; fail "the merge job did not run"; }
 }
 
-members() { grep -o "\"$1\": \"[^\"]*\"" "$2" | sed "s/^\"$1\": \"\(.*\)\"$/\1/" | sort; }
+# The values of a string member ("input"), or the first names of a list member ("outputs").
+members() { grep -o "\"$1\": \[\?\"[^\"]*\"" "$2" | sed "s/^\"$1\": \[\?\"\(.*\)\"$/\1/" | sort; }
 
 check_merged() {
   local report=$tmp/out/report.json
-  grep -q "40 of 40 models converted" "$tmp/out/slurm/merge-"*.out || { cat "$tmp/out/slurm/"*.out; fail "merge: $1"; }
+  grep -q "40 of 40 models done" "$tmp/out/slurm/merge-"*.out || { cat "$tmp/out/slurm/"*.out; fail "merge: $1"; }
   [ -f "$report" ] || fail "no merged report ($1)"
-  grep -q '"converted": 40,' "$report" || fail "merged report does not count 40 converted ($1)"
-  grep -q '"failed": 0,' "$report" || fail "merged report counts failures ($1)"
+  grep -q '"counts": {"ok": 40},' "$report" || fail "merged report does not count 40 ok and nothing else ($1)"
   grep -q '"missing": \[\],' "$report" || fail "merged report names missing inputs ($1)"
   # Every listed model once, nothing twice, every output its own.
   diff <(sort "$tmp/list.txt") <(members input "$report") || fail "merged report inputs ($1)"
-  [ "$(members output "$report" | uniq | wc -l)" -eq 40 ] || fail "merged report outputs ($1)"
+  [ "$(members outputs "$report" | uniq | wc -l)" -eq 40 ] || fail "merged report outputs ($1)"
   for i in $(seq -w 1 40); do
     [ -s "$tmp/out/part$i-gi-2d.igs" ] || fail "no output part$i-gi-2d.igs ($1)"
   done

@@ -26,7 +26,7 @@ TEST(PreviewFromHosts, BatchWritesThePictureBesideEachOutputAndReportsIt) {
     ASSERT_TRUE(test_env::file_exists("out/plan-gi-2d.svg"));
     EXPECT_NE(test_env::read_file("out/plan-gi-2d.svg").find("<path data-type=\"110\""), std::string::npos);
     const std::string report = test_env::read_file("r.json");
-    EXPECT_NE(report.find("\"preview\": \"" + dir.file("out/plan-gi-2d.svg") + "\", \"not_drawn\": []"),
+    EXPECT_NE(report.find("\"preview\": {\"pictures\": [\"" + dir.file("out/plan-gi-2d.svg") + "\"], \"not_drawn\": []}"),
               std::string::npos)
         << report;
 

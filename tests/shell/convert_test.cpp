@@ -140,7 +140,8 @@ TEST_F(ConvertTest, AFailedModelLosesItsOutputKeepsItsLogAndNamesFileAndReasonWh
     EXPECT_FALSE(test_env::file_exists("A.igs"));
     EXPECT_TRUE(test_env::file_exists("B.igs"));
     ASSERT_EQ(1u, ui_script_messages().size());
-    EXPECT_EQ("Error running Catia -> Iges\nFile: " + here("plan.model") + " (model 1)\nLog: " + here("A.log"),
+    EXPECT_EQ("Error running Catia -> Iges\nThe model could not be read (damaged data, or no such model in the file).\nFile: " +
+                  here("plan.model") + " (model 1)\nLog: " + here("A.log"),
               ui_script_messages()[0].text);
     EXPECT_EQ("reading report\nwriting report\nerror log\n", test_env::read_file("A.log"));
     EXPECT_EQ(std::vector<std::string>{"B.igs"}, items(w, IDC_RESULTS));
@@ -227,14 +228,20 @@ TEST(ResultMessages, OneTableForEveryTreatment) {
         UiIcon icon;
     } cases[] = {
         {&planex, 0, "", UI_ICON_NONE},
-        {&planex, -6, "Catia -> Iges cancelled by user", UI_ICON_WARNING},
-        {&planex, -3, "Configuration error", UI_ICON_ERROR},
-        {&planex, -2, "Error in opening files.", UI_ICON_ERROR},
-        {&planex, -1, "Allocation Error.", UI_ICON_ERROR},
-        // The module returns 1 for a run its user stopped.
+        // The converter's own codes: 1 alone is a stop, each failure says why.
         {&planex, 1, "Catia -> Iges cancelled by user", UI_ICON_WARNING},
-        {&planex, -5, "Error running Catia -> Iges", UI_ICON_ERROR},
-        {&planex, -13, "Error running Catia -> Iges", UI_ICON_ERROR},
+        {&planex, -6, "Error running Catia -> Iges\nThe translation of the drawings failed.", UI_ICON_ERROR},
+        {&planex, -3, "Error running Catia -> Iges\nThe axis-system index is outside the model's axis systems.",
+         UI_ICON_ERROR},
+        {&planex, -2, "Error in opening files.\nA file of the conversion could not be opened or written.", UI_ICON_ERROR},
+        {&planex, -1, "Allocation Error.\nThe converter could not allocate its records (out of memory).", UI_ICON_ERROR},
+        {&planex, -5, "Error running Catia -> Iges\nThe model could not be read (damaged data, or no such model in the file).",
+         UI_ICON_ERROR},
+        {&planex, -13, "Error running Catia -> Iges\nThe settings file could not be opened.", UI_ICON_ERROR},
+        {&planex, -77, "Error running Catia -> Iges\nThe converter failed (result -77).", UI_ICON_ERROR},
+        // The other modules keep their own meanings.
+        {&kTreatments[3], -6, "Catia -> Iges cancelled by user", UI_ICON_WARNING},
+        {&kTreatments[3], -3, "Configuration error", UI_ICON_ERROR},
         {&kTreatments[15], -3, "The file is not a VDA  file", UI_ICON_ERROR},
         {&kTreatments[15], 1, "Error running Vda -> Iges", UI_ICON_ERROR},
         {&kTreatments[11], -6, "Iges->Catia cancelled by user", UI_ICON_WARNING},

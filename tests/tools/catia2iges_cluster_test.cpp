@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "cluster.h"
 #include "host.h"
 #include "support/test_env.h"
 
+namespace fs = std::filesystem;
 using namespace host;
 using test_env::file_exists;
 using test_env::read_file;
@@ -120,13 +122,18 @@ TEST(ClusterShards, ReadsAListFile) {
     ASSERT_TRUE(form_inputs(&o, &error)) << error;
     EXPECT_EQ(o.inputs, (std::vector<std::string>{"first.model", "a.model", "  spaced name.model", "last.model"}));
 
-    Options sharded;
-    sharded.inputs_from = "list.txt";
-    sharded.shard_index = 2;
-    sharded.shard_count = 2;
-    ASSERT_TRUE(form_inputs(&sharded, &error)) << error;
+    // The list is cut once folders are walked; the files keep their folder of the output tree.
+    Options listed;
+    listed.inputs_from = "list.txt";
+    ASSERT_TRUE(form_inputs(&listed, &error)) << error;
+    std::vector<InputFile> files;
+    for (const std::string &p : listed.inputs) files.push_back({p, p == "a.model" ? "sub/" : ""});
+    std::vector<InputFile> share = shard_inputs(files, 2, 2);
     // Ranks in byte order: "  spaced name" 0, "a" 1, "last" 2; share 2 of 2 takes the odd ones.
-    EXPECT_EQ(sharded.inputs, (std::vector<std::string>{"a.model"}));
+    ASSERT_EQ(share.size(), 1u);
+    EXPECT_EQ(share[0].path, "a.model");
+    EXPECT_EQ(share[0].subfolder, "sub/");
+    EXPECT_TRUE(shard_inputs(std::vector<InputFile>(files.begin(), files.begin() + 1), 2, 2).empty());
 
     write_file("empty.txt", "\n\n");
     Options empty;
@@ -142,6 +149,8 @@ TEST(ClusterShards, ReadsAListFile) {
 
 // ---------------------------------------------------------------- reports read back
 
+// A job as the batch leaves it: result 0 converted (its output listed), else failed; no
+// result: refused before it ran.
 Job job(const std::string &input, int model, const std::string &output, std::optional<int> result) {
     Job j;
     j.input = input;
@@ -151,73 +160,104 @@ Job job(const std::string &input, int model, const std::string &output, std::opt
     j.log = output + ".log";
     j.run = result.has_value();
     j.result = result;
-    j.message = result && *result ? result_message(*result) : "";
+    j.status = result && *result == 0 ? Status::Ok : Status::Failed;
+    j.reason = result && *result == 0 ? "" : result ? result_sentence(*result) : "no model 2 in the file";
+    if (j.status == Status::Ok) j.outputs = {output};
     j.processed = 12;
-    j.entities = {{110, 3}};
+    j.entities = {{110, {3, "line"}}};
+    j.read = {{2, 3}};
     j.seconds = 0.25;
     return j;
 }
 
+bool write(const std::string &file, const std::vector<Job> &jobs, const std::string &started = "2026-01-01T10:00:00Z",
+           const std::string &ended = "2026-01-01T11:00:00Z") {
+    BatchInfo info;
+    info.settings = "/s/Config.vnt";
+    info.started = started;
+    info.ended = ended;
+    std::string error;
+    bool ok = write_report(file, info, jobs, &error);
+    EXPECT_TRUE(ok) << error;
+    return ok;
+}
+
 TEST(ClusterReport, ReadsBackWhatTheBatchWrote) {
     test_env::TempDir dir;
-    std::vector<Job> jobs = {job("plan \"1\".model", 1, "/o/a.igs", 0), job("r\xe9v\\2.model", 2, "/o/b.igs", -5),
+    Job warned = job("plan \"1\".model", 1, "/o/a.igs", 0);
+    warned.status = Status::Warnings;
+    warned.warnings = {"2 elements not translated: data too short", "a ring is broken"};
+    warned.outputs = {"/o/a.igs", "/o/a-n2.igs"};
+    warned.untranslated = {{"data_short", 2}};
+    warned.log_written = true;
+    std::vector<Job> jobs = {warned, job("r\xe9v\\2.model", 2, "/o/b.igs", -5),
                              job("gone.model", 0, "/o/c.igs", std::nullopt)};
-    std::string error;
-    ASSERT_TRUE(write_report("r.json", jobs, &error)) << error;
+    ASSERT_TRUE(write("r.json", jobs));
     Report r;
+    std::string error;
     ASSERT_TRUE(read_report("r.json", &r, &error)) << error;
     ASSERT_EQ(r.models.size(), 3u);
-    EXPECT_EQ(r.models[0].input, "plan \"1\".model");
-    EXPECT_EQ(r.models[1].input, "r\xe9v\\2.model");  // the escaped byte comes back as it was
-    EXPECT_EQ(r.models[0].model, 1);
+    const ReportEntry &e = r.models[0];
+    EXPECT_EQ(e.input, "plan \"1\".model");
+    EXPECT_EQ(r.models[1].input, "r\xe9v\\2.model");  // the byte that is not UTF-8 comes back as it was
+    EXPECT_EQ(e.model, 1);
+    EXPECT_EQ(e.name, "M");
     EXPECT_EQ(r.models[2].model, 0);
-    EXPECT_EQ(r.models[1].output, "/o/b.igs");
-    EXPECT_TRUE(r.models[0].ok);
-    EXPECT_FALSE(r.models[1].ok);
-    EXPECT_FALSE(r.models[2].ok);
-    EXPECT_EQ(r.models[0].processed, 12);
-    EXPECT_EQ(r.models[0].entities, (std::map<int, int>{{110, 3}}));
-    EXPECT_DOUBLE_EQ(r.models[0].seconds, 0.25);
-    EXPECT_EQ(r.models[0].raw.front(), '{');
-    EXPECT_EQ(r.models[0].raw.back(), '}');
-    ASSERT_EQ(r.members.size(), 2u);
-    EXPECT_EQ(r.members[0], (std::pair<std::string, std::string>("converted", "1")));
+    EXPECT_EQ(e.status, Status::Warnings);
+    EXPECT_EQ(r.models[1].status, Status::Failed);
+    EXPECT_EQ(r.models[1].reason, result_sentence(-5));
+    EXPECT_EQ(e.result, std::optional<int>(0));
+    EXPECT_EQ(r.models[2].result, std::nullopt);
+    EXPECT_EQ(e.outputs, (std::vector<std::string>{"/o/a.igs", "/o/a-n2.igs"}));
+    EXPECT_TRUE(r.models[1].outputs.empty());
+    EXPECT_EQ(e.log, "/o/a.igs.log");
+    EXPECT_EQ(r.models[1].log, "");
+    EXPECT_EQ(e.processed, 12);
+    ASSERT_EQ(e.entities.size(), 1u);
+    EXPECT_EQ(e.entities.at(110).count, 3);
+    EXPECT_EQ(e.entities.at(110).name, "line");
+    EXPECT_EQ(e.read, (std::map<int, int>{{2, 3}}));
+    EXPECT_EQ(e.not_translated, (std::map<std::string, int>{{"data_short", 2}}));
+    EXPECT_EQ(e.warnings, warned.warnings);
+    EXPECT_DOUBLE_EQ(e.seconds, 0.25);
+    EXPECT_EQ(e.raw.front(), '{');
+    EXPECT_EQ(e.raw.back(), '}');
+    ASSERT_FALSE(r.members.empty());
+    EXPECT_EQ(r.members[0], (std::pair<std::string, std::string>("schema", std::string("\"") + REPORT_SCHEMA + "\"")));
+
+    // Every status word comes back as its status.
+    for (Status s : {Status::Ok, Status::Warnings, Status::NoDrafting, Status::Failed, Status::Cancelled,
+                     Status::Kept, Status::NotRun}) {
+        Status back = Status::Ok;
+        EXPECT_TRUE(status_from_key(status_key(s), &back)) << status_key(s);
+        EXPECT_EQ(back, s) << status_key(s);
+    }
 }
 
-TEST(ClusterReport, ReadsAStatusInWords) {
+TEST(ClusterReport, RefusesDamagedReportsAndOtherSchemas) {
     test_env::TempDir dir;
-    write_file("r.json",
-               "{\"schema\": 2, \"models\": [{\"input\": \"a\", \"model\": 1, \"status\": \"ok\", \"result\": 9,"
-               " \"outputs\": [{\"x\": 1}, \"/o/a1.igs\", \"/o/a2.igs\"]},"
-               " {\"input\": \"b\", \"model\": 1, \"status\": \"failed\", \"result\": 0, \"outputs\": []}]}");
-    Report r;
-    std::string error;
-    ASSERT_TRUE(read_report("r.json", &r, &error)) << error;
-    ASSERT_EQ(r.models.size(), 2u);
-    EXPECT_TRUE(r.models[0].ok);
-    EXPECT_EQ(r.models[0].output, "/o/a1.igs");
-    EXPECT_FALSE(r.models[1].ok);
-}
-
-TEST(ClusterReport, RefusesDamagedReports) {
-    test_env::TempDir dir;
+    const std::string head = std::string("{\"schema\": \"") + REPORT_SCHEMA + "\", ";
     const struct {
         const char *what;
         std::string text;
     } cases[] = {
         {"empty file", ""},
-        {"cut short", "{\"models\": [{\"input\": \"a\", \"result\": 0}"},
-        {"cut inside a string", "{\"models\": [{\"input\": \"a"},
-        {"text after the report", "{\"models\": []} {}"},
-        {"no models list", "{\"converted\": 0}"},
-        {"models not a list", "{\"models\": {}}"},
-        {"bad escape", "{\"models\": [{\"input\": \"a\\q\"}]}"},
-        {"short \\u escape", "{\"models\": [{\"input\": \"\\u00\"}]}"},
-        {"bad number", "{\"models\": [{\"result\": -}]}"},
-        {"bare word", "{\"models\": [{\"result\": nil}]}"},
-        {"missing colon", "{\"models\" []}"},
-        {"nested too deep", "{\"models\": [], \"x\": " + std::string(200, '[') + std::string(200, ']') + "}"},
-        {"control character in a string", "{\"models\": [{\"input\": \"a\nb\"}]}"},
+        {"cut short", head + "\"models\": [{\"input\": \"a\", \"result\": 0}"},
+        {"cut inside a string", head + "\"models\": [{\"input\": \"a"},
+        {"text after the report", head + "\"models\": []} {}"},
+        {"no models list", head + "\"counts\": {}}"},
+        {"models not a list", head + "\"models\": {}}"},
+        {"bad escape", head + "\"models\": [{\"input\": \"a\\q\"}]}"},
+        {"short \\u escape", head + "\"models\": [{\"input\": \"\\u00\"}]}"},
+        {"bad number", head + "\"models\": [{\"result\": -}]}"},
+        {"bare word", head + "\"models\": [{\"result\": nil}]}"},
+        {"missing colon", head + "\"models\" []}"},
+        {"nested too deep", head + "\"models\": [], \"x\": " + std::string(200, '[') + std::string(200, ']') + "}"},
+        {"control character in a string", head + "\"models\": [{\"input\": \"a\nb\"}]}"},
+        {"outputs not a list of names", head + "\"models\": [{\"outputs\": [{\"x\": 1}]}]}"},
+        {"a count that is no whole number", head + "\"models\": [{\"read\": {\"2\": 1.5}}]}"},
+        {"an earlier version's report", "{\"converted\": 1, \"failed\": 0, \"models\": [{\"input\": \"a\", \"result\": 0}]}"},
+        {"another schema", "{\"schema\": \"catia2iges-report/9\", \"models\": []}"},
     };
     for (const auto &c : cases) {
         write_file("r.json", c.text);
@@ -238,23 +278,31 @@ void set_mtime(const std::string &file, time_t seconds) {
     ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), t, 0), 0) << file;
 }
 
-TEST(ClusterResume, TakesOnlyWhatIsStillConverted) {
+TEST(ClusterResume, TakesOnlyWhatIsStillDone) {
     test_env::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("elsewhere").c_str(), 0755), 0);
     // One input per case; the earlier report and the files on disk say what is done.
     struct Case {
         const char *name;
-        bool reported_ok;
-        bool output_there;
-        time_t output_time;  // the input's time is 1000
+        Status earlier;       // NotRun: not in the report
+        int parts;            // outputs the record lists (each written, but see below)
+        time_t output_time;   // the input's time is 1000; 0: the last part is gone
         bool taken;
     };
     const Case cases[] = {
-        {"done", true, true, 2000, true},
-        {"done at the same second", true, true, 1000, true},
-        {"failed earlier", false, true, 2000, false},
-        {"output lost", true, false, 0, false},
-        {"input changed since", true, true, 500, false},
-        {"not in the report", false, false, 0, false},
+        {"done", Status::Ok, 1, 2000, true},
+        {"done at the same second", Status::Ok, 1, 1000, true},
+        {"done with warnings", Status::Warnings, 1, 2000, true},
+        {"split and done", Status::Ok, 3, 2000, true},
+        {"split, a part lost", Status::Ok, 3, 0, false},
+        {"no drafting", Status::NoDrafting, 0, 2000, true},
+        {"failed earlier", Status::Failed, 1, 2000, false},
+        {"cancelled earlier", Status::Cancelled, 1, 2000, false},
+        {"kept earlier", Status::Kept, 1, 2000, false},
+        {"output lost", Status::Ok, 1, 0, false},
+        {"input changed since", Status::Ok, 1, 500, false},
+        {"output in another folder", Status::Ok, -1, 2000, false},
+        {"not in the report", Status::NotRun, 1, 2000, false},
     };
     std::vector<Job> earlier_jobs, jobs;
     for (const Case &c : cases) {
@@ -262,14 +310,27 @@ TEST(ClusterResume, TakesOnlyWhatIsStillConverted) {
         std::string output = dir.file(std::string(c.name) + ".igs");
         write_file(input, "model");
         set_mtime(input, 1000);
-        if (c.output_there) {
-            write_file(output, "iges");
-            set_mtime(output, c.output_time);
+        Job e = job(input, 1, output, 0);
+        e.status = c.earlier;
+        e.outputs.clear();
+        for (int p = 1; p <= c.parts; ++p) {
+            std::string part = p == 1 ? output : dir.file(std::string(c.name) + "-n" + std::to_string(p) + ".igs");
+            e.outputs.push_back(part);
+            if (c.output_time == 0 && p == c.parts) continue;
+            write_file(part, "iges");
+            set_mtime(part, c.output_time);
         }
-        if (std::string(c.name) != "not in the report")
-            earlier_jobs.push_back(job(input, 1, output, c.reported_ok ? 0 : -6));
+        if (c.parts < 0) {
+            std::string there = dir.file("elsewhere/" + std::string(c.name) + ".igs");
+            write_file(there, "iges");
+            e.outputs = {there};
+        }
+        if (c.earlier == Status::Warnings) e.warnings = {"1 element not translated"};
+        if (c.earlier != Status::NotRun) earlier_jobs.push_back(e);
         Job j = job(input, 1, output, std::nullopt);
         j.input_abs = input;
+        j.status = Status::NotRun;
+        j.outputs.clear();
         j.processed = -1;
         j.seconds = 0;
         jobs.push_back(j);
@@ -279,24 +340,30 @@ TEST(ClusterResume, TakesOnlyWhatIsStillConverted) {
     refused.input_abs = refused.input;
     refused.error = "no model 2 in the file (it holds 1)";
     jobs.push_back(refused);
-    std::string error;
-    ASSERT_TRUE(write_report("earlier.json", earlier_jobs, &error)) << error;
+    ASSERT_TRUE(write("earlier.json", earlier_jobs));
+    set_mtime("earlier.json", 3000);
 
     const std::vector<Job> planned = jobs;
     EarlierResults earlier;
     take_earlier_results("earlier.json", &jobs, &earlier);
-    size_t left = 0;
+    size_t left = 0, taken = 0;
     for (size_t i = 0; i < std::size(cases); ++i) {
         bool still_there = std::any_of(jobs.begin(), jobs.end(), [&](const Job &j) { return j.input == planned[i].input && j.model == 1; });
         EXPECT_EQ(still_there, !cases[i].taken) << cases[i].name;
-        if (!cases[i].taken) ++left;
+        cases[i].taken ? ++taken : ++left;
     }
     EXPECT_EQ(jobs.size(), left + 1);
-    ASSERT_EQ(earlier.jobs.size(), 2u);
-    EXPECT_EQ(earlier.jobs[0].second.result, std::optional<int>(0));
-    EXPECT_EQ(earlier.jobs[0].second.processed, 12);  // from the earlier record
-    EXPECT_EQ(earlier.jobs[0].second.entities, (std::map<int, int>{{110, 3}}));
-    EXPECT_DOUBLE_EQ(earlier.jobs[0].second.seconds, 0.25);
+    ASSERT_EQ(earlier.jobs.size(), taken);
+    const Job &first = earlier.jobs[0].second;  // "done", from its earlier record
+    EXPECT_EQ(first.status, Status::Ok);
+    EXPECT_EQ(first.result, std::optional<int>(0));
+    EXPECT_EQ(first.outputs, std::vector<std::string>{dir.file("done.igs")});
+    EXPECT_EQ(first.processed, 12);
+    EXPECT_EQ(first.entities.at(110).count, 3);
+    EXPECT_EQ(first.read, (std::map<int, int>{{2, 3}}));
+    EXPECT_DOUBLE_EQ(first.seconds, 0.25);
+    EXPECT_EQ(earlier.jobs[2].second.warnings, std::vector<std::string>{"1 element not translated"});
+    EXPECT_EQ(earlier.jobs[3].second.outputs.size(), 3u);
 
     // Put back where they were planned.
     put_back_earlier_results(&jobs, &earlier);
@@ -305,11 +372,23 @@ TEST(ClusterResume, TakesOnlyWhatIsStillConverted) {
         EXPECT_EQ(jobs[i].input, planned[i].input) << i;
         EXPECT_EQ(jobs[i].model, planned[i].model) << i;
     }
-    EXPECT_TRUE(jobs[0].result && *jobs[0].result == 0);
-    EXPECT_FALSE(jobs[2].result);
+    EXPECT_EQ(jobs[0].status, Status::Ok);
+    EXPECT_EQ(jobs[6].status, Status::NotRun);
+
+    // A model without drafting counts as done only while the input is not newer than the
+    // report that says so; with --strict a model done with warnings is converted again.
+    set_mtime(dir.file("no drafting.model"), 4000);
+    std::vector<Job> again = planned;
+    EarlierResults strict;
+    take_earlier_results("earlier.json", &again, &strict, true);
+    for (const auto &[position, j] : strict.jobs) {
+        EXPECT_NE(j.input, dir.file("no drafting.model"));
+        EXPECT_NE(j.status, Status::Warnings) << j.input;
+    }
+    EXPECT_EQ(strict.jobs.size(), taken - 2);
 }
 
-TEST(ClusterResume, WithPicturesAModelIsDoneWhenItsPictureIsDrawnFromItsOutput) {
+TEST(ClusterResume, WithPicturesAModelIsDoneWhenEachOutputsPictureIsDrawnFromIt) {
     test_env::TempDir dir;
     // Every output converted at t = 2000 from an input of t = 1000; the pictures differ.
     struct Case {
@@ -333,32 +412,42 @@ TEST(ClusterResume, WithPicturesAModelIsDoneWhenItsPictureIsDrawnFromItsOutput) 
             const std::string picture = dir.file(std::string(c.name) + ".png");
             write_file(picture, "png");
             set_mtime(picture, c.picture_time);
-            done.preview = picture;
-            done.preview_undrawn = {{144, 0, 2}, {5001, 3, 1}};
+            done.pictures = {picture};
+            done.not_drawn = {{144, 0, 2}, {5001, 3, 1}};
         }
         earlier_jobs.push_back(done);
         Job j = job(input, 1, output, std::nullopt);
         j.input_abs = input;
         jobs.push_back(j);
     }
+    BatchInfo info;
+    info.preview = "png";
     std::string error;
-    ASSERT_TRUE(write_report("earlier.json", earlier_jobs, &error)) << error;
+    ASSERT_TRUE(write_report("earlier.json", info, earlier_jobs, &error)) << error;
     for (const char *format : {"png", ""}) {
         std::vector<Job> left = jobs;
         EarlierResults earlier;
-        take_earlier_results("earlier.json", &left, &earlier, format);
+        take_earlier_results("earlier.json", &left, &earlier, false, format);
         for (size_t i = 0; i < std::size(cases); ++i) {
             const bool taken = std::none_of(left.begin(), left.end(), [&](const Job &j) { return j.input == jobs[i].input; });
             EXPECT_EQ(taken, *format ? cases[i].taken_with_png : cases[i].taken_without) << cases[i].name << " " << format;
         }
         // What the earlier run left out of the picture stays in the new report.
         put_back_earlier_results(&left, &earlier);
-        ASSERT_TRUE(write_report("new.json", left, &error)) << error;
+        info.preview = format;
+        ASSERT_TRUE(write_report("new.json", info, left, &error)) << error;
         const std::string report = test_env::read_file("new.json");
-        const bool carried = report.find("\"preview\": \"" + dir.file("drawn.png") +
-                                         "\", \"not_drawn\": [{\"type\": 144, \"form\": 0, \"count\": 2}, "
-                                         "{\"type\": 5001, \"form\": 3, \"count\": 1}]") != std::string::npos;
+        const bool carried = report.find("\"preview\": {\"pictures\": [\"" + dir.file("drawn.png") +
+                                         "\"], \"not_drawn\": [{\"type\": 144, \"form\": 0, \"count\": 2}, "
+                                         "{\"type\": 5001, \"form\": 3, \"count\": 1}]}") != std::string::npos;
         EXPECT_EQ(carried, *format != 0) << report;
+        Report back;
+        ASSERT_TRUE(read_report("new.json", &back, &error)) << error;
+        if (*format) {
+            ASSERT_FALSE(back.models.empty());
+            EXPECT_EQ(back.models[0].pictures, std::vector<std::string>{dir.file("drawn.png")});
+            EXPECT_EQ(back.models[0].not_drawn, (std::vector<std::array<int, 3>>{{144, 0, 2}, {5001, 3, 1}}));
+        }
     }
 }
 
@@ -368,8 +457,10 @@ TEST(ClusterResume, AnUnreadableOrAbsentReportConvertsEverything) {
     write_file("a.igs", "iges");
     Job j = job(dir.file("a.model"), 1, dir.file("a.igs"), std::nullopt);
     j.input_abs = j.input;
-    for (const char *report : {"absent.json", "damaged.json"}) {
+    for (const char *report : {"absent.json", "damaged.json", "first-format.json"}) {
         write_file("damaged.json", "{\"models\": [");
+        write_file("first-format.json", "{\n  \"converted\": 1,\n  \"failed\": 0,\n  \"models\": [{\"input\": \"" +
+                                            j.input + "\", \"model\": 1, \"result\": 0, \"output\": \"" + j.output + "\"}]}\n");
         std::vector<Job> jobs = {j};
         EarlierResults earlier;
         take_earlier_results(report, &jobs, &earlier);
@@ -382,41 +473,55 @@ TEST(ClusterResume, AnUnreadableOrAbsentReportConvertsEverything) {
 
 TEST(ClusterMerge, MergesSharesIntoOneReport) {
     test_env::TempDir dir;
-    std::string error;
-    ASSERT_TRUE(write_report("r1.json", {job("a", 1, "/o/a.igs", 0), job("b", 1, "/o/b.igs", -5)}, &error));
-    ASSERT_TRUE(write_report("r2.json", {}, &error));  // a task whose share was empty
-    ASSERT_TRUE(write_report("r3.json", {job("c", 1, "/o/c.igs", 0)}, &error));
+    Job none = job("n", 1, "/o/n.igs", 0);
+    none.status = Status::NoDrafting;
+    none.outputs.clear();
+    ASSERT_TRUE(write("r1.json", {job("a", 1, "/o/a.igs", 0), job("b", 1, "/o/b.igs", -5)}, "2026-01-01T10:00:05Z",
+                      "2026-01-01T10:30:00Z"));
+    ASSERT_TRUE(write("r2.json", {}, "2026-01-01T10:00:01Z", "2026-01-01T10:00:02Z"));  // an empty share
+    ASSERT_TRUE(write("r3.json", {job("c", 1, "/o/c.igs", 0), none}, "2026-01-01T10:00:03Z", "2026-01-01T11:15:00Z"));
     EXPECT_EQ(merge_reports("all.json", {"r1.json", "r2.json", "r3.json"}, {}), EXIT_SOME_FAILED);  // b failed
     Report merged;
+    std::string error;
     ASSERT_TRUE(read_report("all.json", &merged, &error)) << error;
-    ASSERT_EQ(merged.models.size(), 3u);
+    ASSERT_EQ(merged.models.size(), 4u);
     EXPECT_EQ(merged.models[0].input, "a");
     EXPECT_EQ(merged.models[1].input, "b");
     EXPECT_EQ(merged.models[2].input, "c");
+    EXPECT_EQ(merged.models[3].status, Status::NoDrafting);
     Report r1;
     ASSERT_TRUE(read_report("r1.json", &r1, &error));
     EXPECT_EQ(merged.models[0].raw, r1.models[0].raw);  // records copied as written
     std::string text = read_file("all.json");
-    EXPECT_NE(text.find("\"converted\": 2,"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"failed\": 1,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"counts\": {\"failed\": 1, \"no_drafting\": 1, \"ok\": 2},"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"started\": \"2026-01-01T10:00:01Z\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"ended\": \"2026-01-01T11:15:00Z\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"settings\": \"/s/Config.vnt\""), std::string::npos) << text;
     EXPECT_EQ(text.find("\"missing\""), std::string::npos) << text;  // no list given
 
-    // A merged report merges again; every input of the list present: status 0 when all ok.
-    ASSERT_TRUE(write_report("r4.json", {job("d", 1, "/o/d.igs", 0)}, &error));
-    ASSERT_TRUE(write_report("r5.json", {job("e", 1, "/o/e.igs", 0)}, &error));
-    EXPECT_EQ(merge_reports("de.json", {"r4.json", "r5.json"}, {"e", "d"}), EXIT_ALL_CONVERTED);
+    // A merged report merges again; every input of the list present: status 0 when every
+    // model is done (no drafting is no failure).
+    ASSERT_TRUE(write("r4.json", {job("d", 1, "/o/d.igs", 0), none}));
+    ASSERT_TRUE(write("r5.json", {job("e", 1, "/o/e.igs", 0)}));
+    EXPECT_EQ(merge_reports("de.json", {"r4.json", "r5.json"}, {"e", "d", "n"}), EXIT_ALL_CONVERTED);
     EXPECT_NE(read_file("de.json").find("\"missing\": [],"), std::string::npos);
+    EXPECT_EQ(merge_reports("all2.json", {"de.json", "r1.json"}, {}), EXIT_SOME_FAILED);
+    Report again;
+    ASSERT_TRUE(read_report("all2.json", &again, &error)) << error;
+    EXPECT_EQ(again.models.size(), 5u);
 }
 
 TEST(ClusterMerge, FailsWhatItMustNotHide) {
     test_env::TempDir dir;
-    std::string error;
-    ASSERT_TRUE(write_report("r1.json", {job("a", 1, "/o/a.igs", 0)}, &error));
-    ASSERT_TRUE(write_report("r2.json", {job("b", 1, "/o/b.igs", 0)}, &error));
-    ASSERT_TRUE(write_report("same_model.json", {job("a", 1, "/o/x.igs", -6)}, &error));
-    ASSERT_TRUE(write_report("same_output.json", {job("./a", 1, "/o/a.igs", 0)}, &error));
-    // A refused model keeps the name it would have had: that is not a second conversion.
-    ASSERT_TRUE(write_report("refused.json", {job("a", 2, "/o/a.igs", std::nullopt)}, &error));
+    Job split = job("s", 1, "/o/s.igs", 0);
+    split.outputs = {"/o/s.igs", "/o/a.igs"};
+    ASSERT_TRUE(write("r1.json", {job("a", 1, "/o/a.igs", 0)}));
+    ASSERT_TRUE(write("r2.json", {job("b", 1, "/o/b.igs", 0)}));
+    ASSERT_TRUE(write("same_model.json", {job("a", 1, "/o/x.igs", -6)}));
+    ASSERT_TRUE(write("same_output.json", {job("./a", 1, "/o/a.igs", 0)}));
+    ASSERT_TRUE(write("same_part.json", {split}));
+    // A refused model names no output: that is not a second conversion.
+    ASSERT_TRUE(write("refused.json", {job("a", 2, "/o/a.igs", std::nullopt)}));
     write_file("damaged.json", "{\"models\": [}");
 
     const struct {
@@ -426,6 +531,7 @@ TEST(ClusterMerge, FailsWhatItMustNotHide) {
     } cases[] = {
         {"one model in two shards", {"r1.json", "same_model.json"}, EXIT_SOME_FAILED},
         {"one output written by two shards", {"r1.json", "same_output.json"}, EXIT_SOME_FAILED},
+        {"a part of a split output written by another shard", {"r1.json", "same_part.json"}, EXIT_SOME_FAILED},
         {"a shard report missing", {"r1.json", "r9.json"}, EXIT_SOME_FAILED},
         {"a shard report damaged", {"r1.json", "damaged.json"}, EXIT_SOME_FAILED},
         {"a report given twice", {"r1.json", "r1.json"}, EXIT_SOME_FAILED},
@@ -480,7 +586,7 @@ TEST(ClusterBatch, ShardsMergeAndResumeConvertEveryModelOnce) {
     std::string list;
     for (int i = 1; i <= 7; ++i) {
         std::string name = "m" + std::to_string(i) + ".model";
-        write_file(name, std::string("models=1\nnames=M\n") + (i == 4 ? "results=-5\n" : ""));
+        write_file(name, std::string("models=1\nnames=M\nentities=110:1\n") + (i == 4 ? "results=-5\n" : ""));
         list += name + "\n";
     }
     write_file("list.txt", list);
@@ -497,8 +603,7 @@ TEST(ClusterBatch, ShardsMergeAndResumeConvertEveryModelOnce) {
     HostRun merged = catia2iges({"--merge-reports", "all.json", "--inputs-from", "list.txt", "r1.json", "r2.json", "r3.json"});
     EXPECT_EQ(merged.status, 1) << merged.out << merged.err;
     std::string all = read_file("all.json");
-    EXPECT_TRUE(contains(all, "\"converted\": 6,")) << all;
-    EXPECT_TRUE(contains(all, "\"failed\": 1,")) << all;
+    EXPECT_TRUE(contains(all, "\"counts\": {\"failed\": 1, \"ok\": 6},")) << all;
     EXPECT_TRUE(contains(all, "\"missing\": [],")) << all;
     Report report;
     std::string error;
@@ -510,24 +615,52 @@ TEST(ClusterBatch, ShardsMergeAndResumeConvertEveryModelOnce) {
 
     // m4 mended, m2's output replaced by a file that a new conversion would overwrite: the
     // same tasks again with --resume convert m4 alone.
-    write_file("m4.model", "models=1\nnames=M\n");
+    write_file("m4.model", "models=1\nnames=M\nentities=110:1\n");
     write_file("out/m2-gi-2d.igs", "kept");
     for (int k = 1; k <= 3; ++k) {
         std::string n = std::to_string(k);
         HostRun r = catia2iges({"--inputs-from", "list.txt", "--shard", n + "/3", "-o", "out/", "--report",
                             "r" + n + ".json", "--resume"});
         EXPECT_EQ(r.status, 0) << r.out << r.err;
-        EXPECT_EQ(contains(r.out, "ok      m4.model"), contains(read_file("r" + n + ".json"), "\"m4.model\"")) << r.out;
-        EXPECT_FALSE(contains(r.out, "ok      m2.model")) << r.out;
+        EXPECT_EQ(contains(r.out, "ok              m4.model"), contains(read_file("r" + n + ".json"), "\"m4.model\""))
+            << r.out;
+        EXPECT_FALSE(contains(r.out, "ok              m2.model")) << r.out;
     }
+    for (const auto &e : fs::directory_iterator("out"))
+        EXPECT_NE(e.path().filename().string().compare(0, 5, ".c2i-"), 0) << e.path();
     EXPECT_EQ(read_file("out/m2-gi-2d.igs"), "kept");
     EXPECT_TRUE(contains(read_file("out/m4-gi-2d.igs"), "fake output"));
     merged = catia2iges({"--merge-reports", "all.json", "--inputs-from", "list.txt", "r1.json", "r2.json", "r3.json"});
     EXPECT_EQ(merged.status, 0) << merged.out << merged.err;
-    EXPECT_TRUE(contains(merged.out, "3 reports merged into all.json: 7 of 7 models converted")) << merged.out;
+    EXPECT_TRUE(contains(merged.out, "3 reports merged into all.json: 7 of 7 models done")) << merged.out;
+    EXPECT_TRUE(contains(read_file("all.json"), "\"counts\": {\"ok\": 7},"));
+
+    // With -n as well, the models done earlier keep their record; only a model whose earlier
+    // run failed and whose output is there now is kept as it is.
+    write_file("m5.model", "models=1\nnames=M\nentities=110:1\nresults=-5\n");
+    HostRun failed5 = catia2iges({"m5.model", "-o", "n/", "--report", "n.json"});
+    EXPECT_EQ(failed5.status, 1) << failed5.out << failed5.err;
+    write_file("m5.model", "models=1\nnames=M\nentities=110:1\n");
+    HostRun first = catia2iges({"m1.model", "-o", "n/", "--report", "first.json"});
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    write_file("n/m5-gi-2d.igs", "someone else's");
+    // The report of the failed run holds m5 as failed; m1 is added to it by hand as done.
+    Report n, f;
+    std::string err2;
+    ASSERT_TRUE(read_report("n.json", &n, &err2)) << err2;
+    ASSERT_TRUE(read_report("first.json", &f, &err2)) << err2;
+    write_file("n.json", std::string("{\"schema\": \"") + REPORT_SCHEMA + "\", \"models\": [" + n.models[0].raw + ", " +
+                             f.models[0].raw + "]}\n");
+    HostRun both = catia2iges({"m1.model", "m5.model", "-o", "n/", "--report", "n.json", "--resume", "-n"});
+    EXPECT_EQ(both.status, 0) << both.out << both.err;
+    EXPECT_TRUE(contains(both.out, "1 model done by an earlier run")) << both.out;
+    EXPECT_TRUE(contains(both.out, "kept            m5.model")) << both.out;
+    EXPECT_EQ(read_file("n/m5-gi-2d.igs"), "someone else's");
+    std::string nj = read_file("n.json");
+    EXPECT_TRUE(contains(nj, "\"counts\": {\"kept\": 1, \"ok\": 1},")) << nj;
 
     // A shard report lost: the merge names the inputs that no report holds.
-    write_file("r2.json", "{\"converted\": 0, \"failed\": 0, \"models\": []}\n");
+    write_file("r2.json", std::string("{\"schema\": \"") + REPORT_SCHEMA + "\", \"models\": []}\n");
     merged = catia2iges({"--merge-reports", "all.json", "--inputs-from", "list.txt", "r1.json", "r2.json", "r3.json"});
     EXPECT_EQ(merged.status, 1);
     EXPECT_TRUE(contains(merged.err, "no shard report holds")) << merged.err;

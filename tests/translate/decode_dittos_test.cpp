@@ -225,8 +225,6 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
     into(good, point_element(0, 1, 1, r()));
     const Detail no_marker = b.detail(6, false);
     into(no_marker, point_element(0, 1, 1, r()));
-    const Detail short_first = b.detail(5);
-    into(short_first, point_element(0, 1, 1, r()));
     const Handle short_placement = b.ditto(1, good, DittoPlacement{0, 0, 0, 1});
     m.element(short_placement).blocks[0].data.resize(24);
     Element unlinked = m.element(short_placement);
@@ -238,7 +236,6 @@ TEST_F(Dittos, DamagedDittosAreDropped) {
     } cases[] = {
         {"placement of three words", short_placement},
         {"detail without a set marker", b.ditto(1, no_marker, DittoPlacement{0, 0, 0, 1})},
-        {"detail whose first element is short", b.ditto(1, short_first, DittoPlacement{0, 0, 0, 1})},
         {"ditto without links", m.add(unlinked)},
     };
     ASSERT_TRUE(run.open(m));
@@ -265,6 +262,43 @@ TEST_F(Dittos, FourWordPlacementIsEnough) {
     EXPECT_NEAR(op->axis1->ratios[0], 0, 1e-12);
     EXPECT_NEAR(op->axis1->ratios[1], 1, 1e-12);
     EXPECT_EQ(op->scale, 2);
+}
+
+// An element of a detail placed by two dittos is decoded twice; what it loses is said and
+// recorded once.
+TEST_F(Dittos, ALossInADetailIsRecordedOnce) {
+    const Detail detail = b.detail();
+    into(detail, point_element(0, 1, 2, r()));
+    Element short_point = point_element(0, 3, 4, r());
+    short_point.blocks.back().data.resize(8);
+    into(detail, short_point);
+    const Handle first = b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});
+    const Handle second = b.ditto(1, detail, DittoPlacement{30, 40, 0, 1});
+    ASSERT_TRUE(run.open(m));
+    ASSERT_NE(open_error_log("errors.log"), nullptr);
+    EXPECT_EQ(group_of(decode(first))->element_count, 1);
+    EXPECT_EQ(group_of(decode(second))->element_count, 1);
+    close_error_log();
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->reason, REASON_DATA_SHORT);
+    const std::string log = test_env::read_file("errors.log");
+    const std::string line = "> entite #" + std::to_string(element_record_at(0)->number) + " :";
+    ASSERT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line, log.find(line) + 1), std::string::npos) << log;
+}
+
+// The first element of a detail is passed over, not read: one holding fewer than six words
+// (a point holds two) does not cost the ditto.
+TEST_F(Dittos, DetailWhoseFirstElementIsShortIsDecoded) {
+    for (int words : {0, 2, 5}) {
+        const Detail detail = b.detail(words);
+        into(detail, point_element(0, 1, 2, r()));
+        const Handle ditto = b.ditto(1, detail, DittoPlacement{10, 20, 0, 1});
+        ASSERT_TRUE(run.open(m)) << words;
+        const EntityRef ref = decode(ditto);
+        ASSERT_NE(ref.kind, -1) << words;
+        EXPECT_EQ(group_of(ref)->element_count, 1) << words;
+    }
 }
 
 // Entities of a decoded reference, dittos' contents included.
@@ -426,6 +460,11 @@ TEST_F(Dittos, SymbolSubRecordThatFailsIsReported) {
     EXPECT_NE(run.reading_report().find("Erreur lors du traitement d un draw_symbol (jadp=" +
                                         std::to_string(run.number(def)) + ")"),
               std::string::npos);
+    // The run's warnings say what the symbol lost.
+    ASSERT_EQ(run_warning_count(), 1);
+    EXPECT_EQ(run_warning_at(0)->code, WARNING_DROPPED);
+    EXPECT_STREQ(run_warning_at(0)->text, ("symbol #" + std::to_string(run.number(symbol)) +
+                                           ": 1 of its 2 parts not translated (their data is not valid)").c_str());
 }
 
 TEST_F(Dittos, SymbolsWithoutSupportedSubRecordsAreDropped) {

@@ -10,6 +10,7 @@
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
 #include "run/run_state.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "translate_fixture.h"
 
@@ -81,11 +82,8 @@ TEST(DecodeDrawing, DrawingWithoutFurtherViews) {
     release_drawing(dr);
 }
 
-TEST(DecodeDrawing, ViewsComeFirstAndKeepTheirElements) {
-    TranslateRun run;
-    Model m = drafting_model();
-    DraftingBuilder d(m);
-    Handle drawing = d.drawing(ViewFrame{}, 1);
+// A view turned a quarter, at half scale, its origin at (100, 50) and its frame around it.
+ViewFrame turned_frame() {
     ViewFrame turned = rotated_frame(PI / 2);
     turned.origin[0] = 100;
     turned.origin[1] = 50;
@@ -94,6 +92,15 @@ TEST(DecodeDrawing, ViewsComeFirstAndKeepTheirElements) {
     turned.x2 = 110;
     turned.y1 = 40;
     turned.y2 = 60;
+    return turned;
+}
+
+TEST(DecodeDrawing, ViewsComeFirstAndKeepTheirElements) {
+    TranslateRun run;
+    Model m = drafting_model();
+    DraftingBuilder d(m);
+    Handle drawing = d.drawing(ViewFrame{}, 1);
+    const ViewFrame turned = turned_frame();
     d.view(turned, 2, Attributes{7, false, 0, 1, 1, "TURNED"});
     ViewFrame plain;
     plain.origin[0] = 200;
@@ -162,14 +169,7 @@ TEST(DecodeDrawing, ViewsOfFourteenReals) {
     Model m = drafting_model();
     DraftingBuilder d(m);
     Handle drawing = d.drawing(ViewFrame{}, 1);
-    ViewFrame turned = rotated_frame(PI / 2);
-    turned.origin[0] = 100;
-    turned.origin[1] = 50;
-    turned.scale = 0.5;
-    turned.x1 = 90;
-    turned.x2 = 110;
-    turned.y1 = 40;
-    turned.y2 = 60;
+    const ViewFrame turned = turned_frame();
     const Handle fourteen = d.view(turned, 2);
     const Handle twelve = d.view(turned, 3);
     m.element(fourteen).blocks.back().data.resize(14 * 4);
@@ -194,6 +194,12 @@ TEST(DecodeDrawing, ViewsOfFourteenReals) {
     EXPECT_NE(log.find("> entite #" + std::to_string(run.number(twelve)) + " : vue sans ses 14 reels"),
               std::string::npos) << log;
     EXPECT_EQ(log.find("#" + std::to_string(run.number(fourteen)) + " "), std::string::npos) << log;
+    // The short view is translated, only misplaced: a warning naming it, no record of an
+    // element lost.
+    ASSERT_EQ(run_warning_count(), 1);
+    EXPECT_NE(std::string(run_warning_at(0)->text).find("view #" + std::to_string(run.number(twelve)) + " placed without"),
+              std::string::npos) << run_warning_at(0)->text;
+    EXPECT_EQ(element_record_count(), 0);
     release_drawing(dr);
 }
 

@@ -1,61 +1,67 @@
 // The batch: lists the models of the input files through the module, then runs each
 // conversion in a worker process of its own (a fresh module and a working directory of
-// its own, so that the side files of two runs never meet), draws the progress line,
-// prints one line per model and handles Ctrl-C.
+// its own, so that the side files of two runs never meet), turns what each run left into
+// the model's result (its outputs moved into place, its log, its warnings), draws the
+// progress line, prints one line per model and stops on Ctrl-C, SIGTERM and SIGHUP.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <set>
 
 #include "host.h"
-#include "module_abi.h"
-#include "platform/modules.h"
+#include "planex.h"
 
 namespace fs = std::filesystem;
 
 namespace host {
 
+const char *const STAGING_PREFIX = ".c2i-";
+
 // ---- listing ----
 
 struct ModelLister {
-    platform::Module *module = nullptr;
-    gimnum_fn gimnum = nullptr;
-    gimnam_fn gimnam = nullptr;
-    free_catia_model_fn free_model = nullptr;
+    ModuleHandle module;
+    planex_gimnum_fn gimnum = nullptr;
+    planex_gimnam_fn gimnam = nullptr;
+    planex_free_catia_model_fn free_model = nullptr;
 };
 
+// Large enough for any model name with its terminating NUL.
+constexpr int MODEL_NAME_BUFFER = 256;
+
 ModelLister *lister_open(const std::string &module, std::string *error) {
-    std::string why;
-    platform::Module *m = platform::module_load(module, &why);
-    if (!m) {
-        *error = "cannot load the converter module " + module + ": " + why;
+    auto l = std::make_unique<ModelLister>();
+    l->module = ModuleHandle(module);
+    if (!l->module.ok()) {
+        *error = "cannot load the converter module " + module + ": " + l->module.error();
         return nullptr;
     }
-    auto *l = new ModelLister;
-    l->module = m;
-    l->gimnum = reinterpret_cast<gimnum_fn>(platform::module_symbol(m, "_gimnum"));
-    l->gimnam = reinterpret_cast<gimnam_fn>(platform::module_symbol(m, "_gimnam"));
-    l->free_model = reinterpret_cast<free_catia_model_fn>(platform::module_symbol(m, "_free_catia_model"));
-    const char *missing = !platform::module_symbol(m, "execute3") ? "execute3"
-                          : !l->gimnum                             ? "_gimnum"
-                          : !l->gimnam                             ? "_gimnam"
-                                                                   : nullptr;
+    l->gimnum = l->module.function<planex_gimnum_fn>("_gimnum");
+    l->gimnam = l->module.function<planex_gimnam_fn>("_gimnam");
+    l->free_model = l->module.function<planex_free_catia_model_fn>("_free_catia_model");
+    const char *missing = !l->module.symbol("execute3") ? "execute3"
+                          : !l->gimnum                   ? "_gimnum"
+                          : !l->gimnam                   ? "_gimnam"
+                                                         : nullptr;
     if (missing) {
         *error = std::string("Error accessing procedure \"") + missing + "\" in " + module;
-        lister_close(l);
         return nullptr;
     }
-    return l;
+    return l.release();
 }
 
 FileModels lister_list(ModelLister *l, const std::string &file) {
@@ -79,22 +85,20 @@ FileModels lister_list(ModelLister *l, const std::string &file) {
     return fm;
 }
 
-void lister_close(ModelLister *l) {
-    if (!l) return;
-    platform::module_unload(l->module);
-    delete l;
-}
+void lister_close(ModelLister *l) { delete l; }
 
 // ---- running ----
 
 namespace {
 
 volatile sig_atomic_t interrupts = 0;
+volatile sig_atomic_t last_signal = 0;
 int wake_pipe[2] = {-1, -1};
 
-void on_sigint(int) {
+void on_stop_signal(int sig) {
     int saved = errno;
     interrupts = interrupts + 1;
+    last_signal = sig;
     if (wake_pipe[1] >= 0) {
         char c = 1;
         ssize_t n = write(wake_pipe[1], &c, 1);
@@ -103,58 +107,30 @@ void on_sigint(int) {
     errno = saved;
 }
 
+const int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
 using Clock = std::chrono::steady_clock;
 
 // A worker's standard error is kept up to this size; more is cut.
 constexpr size_t MAX_DIAGNOSTICS = 64 * 1024;
+// How long running conversions are given to stop at their next check before they are
+// killed: the module checks in every loop, so only a long read of one file takes longer.
+constexpr std::chrono::milliseconds STOP_GRACE(900);
 
 struct Running {
     Job *job;
     pid_t pid;
-    int out_fd;  // worker's standard output: "P" and "R" lines, then the picture's
+    int out_fd;  // worker's standard output: "P" and "R" lines, then the pictures'
     int err_fd;  // worker's standard error
-    std::string workdir;
+    std::string workdir;  // the worker's working directory (in the temporary folder)
+    std::string staging;  // where the module writes the outputs (in the output folder)
     Clock::time_point start;
     std::string pending;  // an incomplete line from out_fd
     bool has_result = false;
     int result = 0;
-    int processed = -1;
+    std::vector<std::string> staged_pictures;  // drawn by the worker in the staging folder
     int stage = -1;
     int percent = 0;
-};
-
-class Batch {
-public:
-    Batch(const std::string &self, const Options &o, const std::string &module,
-          const std::string &settings, std::vector<Job> *jobs)
-        : self_(self), options_(o), module_(module), settings_(settings), jobs_(*jobs) {
-        show_progress_ = !o.quiet && isatty(2) == 1;
-    }
-
-    bool run();
-
-private:
-    bool spawn(Job &job);
-    void read_output(Running &r);
-    void read_errors(Running &r);
-    void finish(Running &r, int status, bool killed);
-    void refuse(Job &job);
-    void print_result(const Job &job);
-    void draw_progress(bool force);
-    void clear_progress();
-
-    const std::string &self_;
-    const Options &options_;
-    const std::string &module_;
-    const std::string &settings_;
-    std::vector<Job> &jobs_;
-    std::vector<Running> running_;
-    size_t done_ = 0;
-    bool show_progress_;
-    bool progress_drawn_ = false;
-    Clock::time_point last_draw_{};
-    const Running *latest_ = nullptr;
-    bool stopped_ = false;  // the running workers were killed
 };
 
 std::string model_label(const Job &j) {
@@ -163,8 +139,86 @@ std::string model_label(const Job &j) {
         s += " model " + std::to_string(j.model);
         if (!j.model_name.empty()) s += " (" + j.model_name + ")";
     }
-    return s;
+    return terminal_text(s);
 }
+
+// The file and the system's reason behind the module's "cannot open" line, when its
+// diagnostics hold one: "cannot open /out/x.igs for writing: Permission denied".
+std::string open_failure(const std::string &diagnostics) {
+    const std::string key = "> impossible d'ouvrir ";
+    size_t at = diagnostics.find(key);
+    if (at == std::string::npos) return std::string();
+    size_t name_start = at + key.size();
+    size_t en = diagnostics.find(" en '", name_start);
+    size_t eol = diagnostics.find('\n', name_start);
+    if (en == std::string::npos || (eol != std::string::npos && en > eol)) return std::string();
+    std::string name = diagnostics.substr(name_start, en - name_start);
+    bool reading = diagnostics.compare(en + 5, 1, "r") == 0;
+    // The module says which file; the system says why, asked the same question again.
+    int why = 0;
+    if (reading) {
+        int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+        else
+            why = errno;
+    } else {
+        std::string dir = directory_part(name);
+        if (access(dir.empty() ? "." : dir.c_str(), W_OK) != 0)
+            why = errno;
+        else if (access(name.c_str(), F_OK) == 0 && access(name.c_str(), W_OK) != 0)
+            why = errno;
+    }
+    std::string text = "cannot open " + name + (reading ? " for reading" : " for writing");
+    if (why) text += ": " + system_reason(why);
+    return text;
+}
+
+class Batch {
+public:
+    Batch(const std::string &self, const Options &o, const std::string &module, const std::string &settings,
+          const std::string &temp_folder, std::vector<Job> *jobs)
+        : self_(self), options_(o), module_(module), settings_(settings), temp_(temp_folder), jobs_(*jobs) {
+        show_progress_ = !o.quiet && isatty(2) == 1;
+        // What no output may replace: the inputs and the settings file.
+        FileId id;
+        for (const Job &j : jobs_)
+            if (file_id(j.input_abs, &id)) protected_.insert(id);
+        if (file_id(settings_, &id)) protected_.insert(id);
+    }
+
+    bool run();
+
+private:
+    bool spawn(Job &job);
+    bool prepare(Job &job, std::string *workdir, std::string *staging);
+    void read_output(Running &r);
+    void read_errors(Running &r);
+    void finish(Running &r, int status, bool killed);
+    void settle_outputs(Running &r, const ConversionReport &report);
+    void settle_pictures(Running &r);
+    void conclude(Job &job);
+    void print_result(const Job &job);
+    void draw_progress(bool force);
+    void clear_progress();
+    void kill_all();
+
+    const std::string &self_;
+    const Options &options_;
+    const std::string &module_;
+    const std::string &settings_;
+    const std::string &temp_;
+    std::vector<Job> &jobs_;
+    std::vector<Running> running_;
+    size_t done_ = 0;
+    bool show_progress_;
+    bool progress_drawn_ = false;
+    Clock::time_point last_draw_{};
+    const Running *latest_ = nullptr;
+    bool stopping_ = false;  // a stop signal came: no more jobs, running ones cancelled
+    Clock::time_point stop_deadline_{};
+    std::set<FileId> protected_;  // the inputs and the settings file
+};
 
 void Batch::clear_progress() {
     if (progress_drawn_) {
@@ -203,72 +257,144 @@ void Batch::draw_progress(bool force) {
     progress_drawn_ = true;
 }
 
+// --strict: a warning is a failure, and a failure leaves no output.
+void Batch::conclude(Job &j) {
+    if (options_.strict && j.status == Status::Warnings) {
+        j.status = Status::Failed;
+        j.reason = "warnings with --strict: " + j.warnings.front();
+        for (const std::string &o : j.outputs) std::remove(o.c_str());
+        j.outputs.clear();
+    }
+}
+
 void Batch::print_result(const Job &j) {
     clear_progress();
-    bool ok = j.result && *j.result == 0;
-    if (ok) {
-        std::printf("ok      %s -> %s\n", model_label(j).c_str(), j.output.c_str());
-    } else {
-        std::string code = j.result ? " (result " + std::to_string(*j.result) + ")" : "";
-        std::printf("FAILED  %s: %s%s\n", model_label(j).c_str(), j.message.c_str(), code.c_str());
-        if (j.run) std::printf("        log: %s\n", j.log.c_str());
+    std::string line = status_word(j.status, j.warnings.size());
+    line.resize(std::max<size_t>(line.size() + 1, 16), ' ');
+    line += model_label(j);
+    switch (j.status) {
+        case Status::Ok:
+        case Status::Warnings:
+            if (!j.outputs.empty()) line += " -> " + terminal_text(j.outputs.front());
+            if (j.outputs.size() > 1) line += " and " + std::to_string(j.outputs.size() - 1) + " more parts";
+            if (j.status == Status::Warnings) {
+                line += ": " + terminal_text(j.warnings.front());
+                if (j.warnings.size() > 1) line += "; ...";
+            }
+            break;
+        case Status::Kept:
+            line += ": " + terminal_text(j.output) + " exists";
+            break;
+        default:
+            if (!j.reason.empty()) line += ": " + terminal_text(j.reason);
+            break;
     }
+    std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    if (!j.diagnostics.empty()) {
-        std::string d = j.diagnostics;
-        if (d.back() != '\n') d += '\n';
-        std::string indented = "        ";
+
+    std::string err;
+    std::string label = model_label(j);
+    if (j.status == Status::Warnings)
+        for (const std::string &w : j.warnings) err += "catia2iges: warning: " + label + ": " + terminal_text(w) + "\n";
+    if (j.status == Status::Failed) {
+        err += "catia2iges: error: " + label + ": " + terminal_text(j.reason) + "\n";
+        if (j.log_written) err += "        log: " + terminal_text(j.log) + "\n";
+    }
+    err += preview_notes(j, label);
+    // The module's own lines: on request, and always for a model that failed.
+    if (!j.diagnostics.empty() && (options_.verbose || j.status == Status::Failed)) {
+        std::string d = terminal_text(j.diagnostics);
+        // terminal_text shows line ends too; lines are what is wanted here.
+        std::string lines;
         for (size_t i = 0; i < d.size(); ++i) {
-            indented += d[i];
-            if (d[i] == '\n' && i + 1 < d.size()) indented += "        ";
+            if (d.compare(i, 4, "\\x0a") == 0) {
+                lines += '\n';
+                i += 3;
+            } else {
+                lines += d[i];
+            }
         }
-        std::fputs(indented.c_str(), stderr);
+        if (!lines.empty() && lines.back() != '\n') lines += '\n';
+        std::string indented = "        ";
+        for (size_t i = 0; i < lines.size(); ++i) {
+            indented += lines[i];
+            if (lines[i] == '\n' && i + 1 < lines.size()) indented += "        ";
+        }
+        err += indented;
+    }
+    if (!err.empty()) {
+        std::fputs(err.c_str(), stderr);
         std::fflush(stderr);
     }
 }
 
-void Batch::refuse(Job &j) {
-    j.run = false;
-    j.message = j.error;
-    ++done_;
-    print_result(j);
+// The folders of one run: the worker's working directory and, inside the output's folder,
+// the folder the module writes into. False with the job failed and its reason.
+bool Batch::prepare(Job &job, std::string *workdir, std::string *staging) {
+    int fd = open(job.input_abs.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        job.reason = "cannot open the input file " + job.input + ": " + system_reason(errno);
+        return false;
+    }
+    close(fd);
+    std::string out_dir = directory_part(job.output);
+    std::error_code ec;
+    fs::create_directories(out_dir, ec);
+    if (ec) {
+        job.reason = "cannot make the output folder " + out_dir + ": " + ec.message();
+        return false;
+    }
+    std::string s = out_dir + STAGING_PREFIX + "XXXXXX";
+    if (!mkdtemp(s.data())) {
+        job.reason = "cannot write into the output folder " + out_dir + ": " + system_reason(errno);
+        return false;
+    }
+    std::string w = temp_ + "/catia2iges-XXXXXX";
+    if (!mkdtemp(w.data())) {
+        job.reason = "cannot make a working folder in " + temp_ + ": " + system_reason(errno);
+        rmdir(s.c_str());
+        return false;
+    }
+    *workdir = w;
+    *staging = s;
+    return true;
 }
 
 bool Batch::spawn(Job &job) {
-    std::string tmpl = (fs::temp_directory_path() / "catia2iges-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-        job.message = std::string("cannot make a working directory: ") + std::strerror(errno);
+    std::string workdir, staging;
+    if (!prepare(job, &workdir, &staging)) {
+        job.status = Status::Failed;
         return false;
     }
+    auto fail = [&](const char *what) {
+        job.status = Status::Failed;
+        job.reason = std::string(what) + ": " + system_reason(errno);
+        remove_own_directory(workdir);
+        remove_own_directory(staging);
+        return false;
+    };
     int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        job.message = std::string("cannot start a worker: ") + std::strerror(errno);
-        fs::remove(tmpl);
-        return false;
-    }
+    if (pipe2(out, O_CLOEXEC) != 0) return fail("cannot start a worker");
     if (pipe2(err, O_CLOEXEC) != 0) {
-        job.message = std::string("cannot start a worker: ") + std::strerror(errno);
         close(out[0]);
         close(out[1]);
-        fs::remove(tmpl);
-        return false;
+        return fail("cannot start a worker");
     }
     std::string model = std::to_string(job.model);
+    std::string staged_output = staging + "/" + file_part(job.output);
     std::vector<const char *> argv = {self_.c_str(), "--worker", module_.c_str(), job.input_abs.c_str(),
-                                      job.output.c_str(), settings_.c_str(), model.c_str(),
-                                      tmpl.c_str()};
+                                      staged_output.c_str(), settings_.c_str(), model.c_str(),
+                                      workdir.c_str()};
     if (!options_.preview.empty()) argv.push_back(options_.preview.c_str());
     argv.push_back(nullptr);
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
-        job.message = std::string("cannot start a worker: ") + std::strerror(errno);
         close(out[0]);
         close(out[1]);
         close(err[0]);
         close(err[1]);
-        fs::remove(tmpl);
-        return false;
+        return fail("cannot start a worker");
     }
     if (pid == 0) {
         // Own process group: a Ctrl-C at the terminal reaches the batch only, which passes
@@ -279,6 +405,8 @@ bool Batch::spawn(Job &job) {
         sigemptyset(&interrupt);
         sigaddset(&interrupt, SIGINT);
         sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+        for (int sig : STOP_SIGNALS) signal(sig, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         if (getppid() != parent) _exit(127);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0) dup2(devnull, 0);
@@ -294,7 +422,8 @@ bool Batch::spawn(Job &job) {
     r.pid = pid;
     r.out_fd = out[0];
     r.err_fd = err[0];
-    r.workdir = tmpl;
+    r.workdir = workdir;
+    r.staging = staging;
     r.start = Clock::now();
     job.run = true;
     running_.push_back(r);
@@ -320,12 +449,11 @@ void Batch::read_output(Running &r) {
             r.stage = a;
             r.percent = b;
             latest_ = &r;
-        } else if (std::sscanf(line.c_str(), "R %d %d", &a, &b) == 2) {
+        } else if (std::sscanf(line.c_str(), "R %d", &a) == 1) {
             r.has_result = true;
             r.result = a;
-            r.processed = b;
         } else if (r.has_result) {
-            take_preview_line(line, r.job);
+            take_preview_line(line, r.job, &r.staged_pictures);
         }
     }
     r.pending.erase(0, start);
@@ -346,41 +474,185 @@ void Batch::read_errors(Running &r) {
     d.append(buf, std::min(room, static_cast<size_t>(n)));
 }
 
+// Moves the parts of a converted model from the staging folder into place. Every part the
+// module lists (or, without its report, the output it was given) that is there is moved;
+// when one cannot be moved, those already moved are taken back out: the model failed.
+void Batch::settle_outputs(Running &r, const ConversionReport &report) {
+    Job &j = *r.job;
+    std::vector<std::string> staged;
+    if (report.present)
+        for (const std::string &p : report.parts) staged.push_back(r.staging + "/" + file_part(p));
+    else
+        staged.push_back(r.staging + "/" + file_part(j.output));
+    std::string final_dir = directory_part(j.output);
+    for (const std::string &s : staged) {
+        struct stat st;
+        const std::string to = final_dir + file_part(s);
+        const bool there = lstat(s.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        // The output is rightly absent when nothing was translated (the module removes a file
+        // of no entity), or may be when there is no report to tell.
+        if (!there && (!report.present || found_no_drafting(report) || (report.complete && report.written.empty())))
+            continue;
+        // A further part's name is known only now: it gets the checks the first had; a part
+        // the converter reported as written must be there.
+        std::string refusal;
+        FileId id;
+        struct stat existing;
+        if (!there)
+            refusal = "the output part " + to + " that the converter reported is missing";
+        else if (file_id(to, &id) && protected_.count(id))
+            refusal = "the output part " + to + " would overwrite an input or the settings file";
+        else if (stat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+            refusal = "the output part " + to + " exists and is not a regular file";
+        else if (!iges_file_complete(s))
+            refusal = "the output " + to + " was cut short (no Terminate record): is the disk full?";
+        int e = refusal.empty() ? move_into_place(s, to, options_.no_clobber) : 0;
+        if (!refusal.empty() || e != 0) {
+            for (const std::string &o : j.outputs) std::remove(o.c_str());
+            j.outputs.clear();
+            j.status = Status::Failed;
+            if (!refusal.empty())
+                j.reason = refusal;
+            else
+                j.reason = e == EEXIST ? "the output " + to + " exists and is kept (-n)"
+                                       : "cannot put the output " + to + " in place: " + system_reason(e);
+            return;
+        }
+        j.outputs.push_back(to);
+    }
+}
+
+// Moves the pictures of a model's outputs into place beside them, once the model is known to
+// keep its outputs; a picture that cannot be put there is said, not a failure of the model.
+void Batch::settle_pictures(Running &r) {
+    Job &j = *r.job;
+    if (options_.preview.empty() || (j.status != Status::Ok && j.status != Status::Warnings)) return;
+    for (const std::string &o : j.outputs) {
+        const std::string name = file_part(strip_extension(o)) + "." + options_.preview;
+        const std::string staged = r.staging + "/" + name, to = directory_part(o) + name;
+        bool drawn = false;
+        for (const std::string &p : r.staged_pictures) drawn = drawn || p == staged;
+        if (!drawn) {
+            if (j.preview_error.empty()) j.preview_error = "no picture of " + o + ": the worker ended before it was drawn";
+            continue;
+        }
+        FileId id;
+        struct stat existing;
+        std::string refusal;
+        if (file_id(to, &id) && protected_.count(id))
+            refusal = "the picture " + to + " would overwrite an input or the settings file";
+        else if (stat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+            refusal = "the picture " + to + " exists and is not a regular file";
+        int e = refusal.empty() ? move_into_place(staged, to, false) : 0;
+        if (refusal.empty() && e != 0) refusal = "cannot put the picture " + to + " in place: " + system_reason(e);
+        if (refusal.empty())
+            j.pictures.push_back(to);
+        else if (j.preview_error.empty())
+            j.preview_error = refusal;
+    }
+}
+
 void Batch::finish(Running &r, int status, bool killed) {
     Job &j = *r.job;
     j.seconds = std::chrono::duration<double>(Clock::now() - r.start).count();
-    if (r.has_result && !killed) {
-        j.result = r.result;
-        j.processed = r.processed;
-        j.message = result_message(r.result);
-        if (r.result == 0) j.entities = count_iges_entities(j.output);
-        preview_missing(options_, &j);
-    } else {
-        if (killed)
-            j.message = "stopped";
-        else if (WIFSIGNALED(status))
-            j.message = "the worker was stopped by signal " + std::to_string(WTERMSIG(status));
-        else
-            j.message = "the worker ended without a result (status " +
-                        std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
-        std::remove(j.output.c_str());
-        // A worker that died left its reports behind: they are what tells why.
-        bool ok = true;
-        if (!killed) j.processed = assemble_log(r.workdir + "/", j.log, &ok);
+    ConversionReport report = read_conversion_report(r.workdir + "/" + PLANEX_CONVERSION_REPORT);
+    // The log: what the run files tell, whatever the end of the run.
+    std::string log_error;
+    j.processed = assemble_log(r.workdir + "/", j.log, &log_error);
+    j.log_written = log_error.empty();
+    if (report.present) {
+        j.read = report.read;
+        j.entities = report.written;
+        j.untranslated = untranslated_by_reason(report);
     }
-    std::error_code ec;
-    fs::remove_all(r.workdir, ec);
+
+    if (!r.has_result || killed) {
+        if (killed || stopping_) {
+            j.status = Status::Cancelled;
+            j.reason = "stopped";
+        } else {
+            j.status = Status::Failed;
+            if (WIFSIGNALED(status))
+                j.reason = "the worker was stopped by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                           strsignal(WTERMSIG(status)) + ")";
+            else
+                j.reason = "the worker ended without a result (status " +
+                           std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+        }
+    } else {
+        j.result = r.result;
+        if (r.result == PLANEX_CANCELLED) {
+            j.status = Status::Cancelled;
+            j.reason = "cancelled";
+        } else if (r.result != PLANEX_CONVERTED) {
+            j.status = Status::Failed;
+            j.reason = result_sentence(r.result);
+            std::string detail = open_failure(j.diagnostics);
+            if (detail.empty() && r.result == PLANEX_NO_SETTINGS) detail = "cannot open " + settings_;
+            if (!detail.empty()) j.reason += " (" + detail + ")";
+        } else {
+            settle_outputs(r, report);
+            if (j.status != Status::Failed) {
+                // No entity written at all is no drafting too, whether or not the module
+                // said so and left its file.
+                bool nothing_written = report.complete && report.written.empty();
+                if (found_no_drafting(report) || nothing_written || j.outputs.empty()) {
+                    for (const std::string &o : j.outputs) std::remove(o.c_str());
+                    j.outputs.clear();
+                    j.status = Status::NoDrafting;
+                    j.reason = "the model holds no 2D drafting to translate";
+                } else {
+                    j.warnings = warning_sentences(report);
+                    if (report.present && !report.complete)
+                        j.warnings.push_back("the converter's conversion report ends early: elements it did not "
+                                             "translate may be missing from it");
+                    if (!log_error.empty()) j.warnings.push_back(log_error);
+                    j.status = j.warnings.empty() ? Status::Ok : Status::Warnings;
+                    if (!report.present || report.written.empty()) {
+                        // No report to count from: the files themselves.
+                        j.entities.clear();
+                        for (const std::string &o : j.outputs)
+                            for (auto [type, count] : count_iges_entities(o)) j.entities[type].count += count;
+                    }
+                }
+            }
+        }
+    }
+    if (!log_error.empty() && j.status == Status::Failed) j.reason += "; " + log_error;
+    conclude(j);
+    settle_pictures(r);
+    // A model without outputs has no pictures: what was drawn of it is not told either.
+    if (j.outputs.empty()) {
+        j.not_drawn.clear();
+        j.preview_error.clear();
+    }
+    // Only the folders made for this run, and only what is in them, are removed.
+    remove_own_directory(r.staging);
+    remove_own_directory(r.workdir);
     ++done_;
     print_result(j);
 }
 
+void Batch::kill_all() {
+    for (Running &r : running_) kill(r.pid, SIGKILL);
+    for (Running &r : running_) {
+        int status = 0;
+        while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (r.out_fd >= 0) close(r.out_fd);
+        if (r.err_fd >= 0) close(r.err_fd);
+        finish(r, status, true);
+    }
+    running_.clear();
+}
+
 bool Batch::run() {
-    struct sigaction sa, old_int;
+    struct sigaction sa, old[3];
     std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_sigint;
+    sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
     if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-    sigaction(SIGINT, &sa, &old_int);
+    for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &sa, &old[i]);
     // A closed standard output (a pager that quit) must not kill the batch mid-run.
     signal(SIGPIPE, SIG_IGN);
 
@@ -393,7 +665,15 @@ bool Batch::run() {
             while (next < jobs_.size() && running_.size() < static_cast<size_t>(options_.jobs)) {
                 Job &j = jobs_[next++];
                 if (!j.error.empty()) {
-                    refuse(j);
+                    j.status = Status::Failed;
+                    j.reason = j.error;
+                    ++done_;
+                    print_result(j);
+                    continue;
+                }
+                if (j.status == Status::Kept) {
+                    ++done_;
+                    print_result(j);
                     continue;
                 }
                 if (!spawn(j)) {
@@ -411,8 +691,13 @@ bool Batch::run() {
             fds.push_back({r.out_fd, POLLIN, 0});
             fds.push_back({r.err_fd, POLLIN, 0});
         }
-        int n = poll(fds.data(), fds.size(), 200);
-        // Without poll the workers cannot be followed: stop them as a second Ctrl-C would.
+        int timeout = 200;
+        if (stopping_) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(stop_deadline_ - Clock::now()).count();
+            timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(timeout, left)));
+        }
+        int n = poll(fds.data(), fds.size(), timeout);
+        // Without poll the workers cannot be followed: stop them as a second signal would.
         bool lost = n < 0 && errno != EINTR;
         if (lost) std::fprintf(stderr, "catia2iges: cannot wait for the workers: %s\n", std::strerror(errno));
 
@@ -422,25 +707,23 @@ bool Batch::run() {
             }
             if (handled_interrupts == 0 && !lost) {
                 clear_progress();
-                std::fprintf(stderr, "catia2iges: stopping: %zu conversion(s) finish their current step "
-                                     "(Ctrl-C again to stop at once)\n", running_.size());
+                std::fprintf(stderr, "catia2iges: %s: stopping %zu running conversion(s)%s\n",
+                             strsignal(last_signal), running_.size(),
+                             last_signal == SIGINT ? " (Ctrl-C again to stop at once)" : "");
                 for (Running &r : running_) kill(r.pid, SIGINT);
+                stopping_ = true;
+                stop_deadline_ = Clock::now() + STOP_GRACE;
             }
             handled_interrupts = interrupts;
             if (lost || handled_interrupts >= 2) {
-                for (Running &r : running_) kill(r.pid, SIGKILL);
-                for (Running &r : running_) {
-                    int status = 0;
-                    while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
-                    }
-                    if (r.out_fd >= 0) close(r.out_fd);
-                    if (r.err_fd >= 0) close(r.err_fd);
-                    finish(r, status, true);
-                }
-                running_.clear();
-                stopped_ = true;
+                kill_all();
                 break;
             }
+        }
+        if (stopping_ && Clock::now() >= stop_deadline_) {
+            // Given their chance to stop at a check: what is still running is stopped now.
+            kill_all();
+            break;
         }
         if (n <= 0) continue;
 
@@ -460,7 +743,6 @@ bool Batch::run() {
             int status = 0;
             while (waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
             }
-            if (latest_ == &r) latest_ = nullptr;
             finish(r, status, false);
             running_.erase(running_.begin() + static_cast<long>(i));
             latest_ = nullptr;  // erase moved the others
@@ -471,22 +753,23 @@ bool Batch::run() {
     for (; next < jobs_.size(); ++next) {
         Job &j = jobs_[next];
         j.run = false;
-        j.message = j.error.empty() ? "not run (stopped)" : j.error;
+        j.status = j.error.empty() ? Status::NotRun : Status::Failed;
+        j.reason = j.error.empty() ? "not run (stopped)" : j.error;
     }
-    sigaction(SIGINT, &old_int, nullptr);
+    for (int i = 0; i < 3; ++i) sigaction(STOP_SIGNALS[i], &old[i], nullptr);
     if (wake_pipe[0] >= 0) {
         close(wake_pipe[0]);
         close(wake_pipe[1]);
         wake_pipe[0] = wake_pipe[1] = -1;
     }
-    return interrupts == 0 && !stopped_;
+    return interrupts == 0;
 }
 
 }  // namespace
 
 bool run_batch(const std::string &self, const Options &options, const std::string &module,
-               const std::string &settings, std::vector<Job> *jobs) {
-    Batch b(self, options, module, settings, jobs);
+               const std::string &settings, const std::string &temp_folder, std::vector<Job> *jobs) {
+    Batch b(self, options, module, settings, temp_folder, jobs);
     return b.run();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,22 +33,34 @@ bool read_input_list(const std::string &file, std::vector<std::string> *paths, s
 // the distinct paths in byte order, so every task that is given the same paths in any
 // order cuts the same shares, and the copies of a path fall in one share.
 std::vector<std::string> shard_of(const std::vector<std::string> &inputs, int k, int n);
-// Forms o->inputs from the command line, the --inputs-from list and --shard.
+// Forms o->inputs from the command line and the --inputs-from list.
 bool form_inputs(Options *o, std::string *error);
+// The K-th of N shares of the input files once folders are walked (-r), cut as shard_of
+// cuts paths: each task of a job walks the same folders and so cuts the same shares.
+std::vector<InputFile> shard_inputs(const std::vector<InputFile> &inputs, int k, int n);
 
 // ---- reports read back ----
 
-// What a later run needs of one model's record in a JSON report.
+// One model's record of a JSON report, as the batch wrote it from its Job.
 struct ReportEntry {
     std::string input;   // as the batch was given it
     int model = 0;       // 0: null (the file could not be listed)
-    std::string output;
-    bool ok = false;     // the model was converted
+    std::string name;
+    Status status = Status::NotRun;  // an unknown status word reads as not run
+    std::string reason;
+    std::optional<int> result;
+    std::vector<std::string> outputs;  // every part written
+    std::string log;     // "" when null
     long processed = -1;
-    std::map<int, int> entities;  // IGES entity type -> count in the output
+    std::map<int, ConversionReport::Written> entities;  // IGES type -> count and name
+    std::map<int, int> read;                            // CATIA type -> elements read
+    std::map<std::string, int> not_translated;          // reason key -> elements
+    std::vector<std::string> warnings;
     double seconds = 0;
-    std::string preview;  // the picture drawn beside the output ("": none, or null)
-    std::vector<std::array<int, 3>> not_drawn;  // entity type, form, count left out of it
+    // --preview: the pictures, what they leave out (type, form, count), why one is missing.
+    std::vector<std::string> pictures;
+    std::vector<std::array<int, 3>> not_drawn;
+    std::string preview_error;
     std::string raw;     // the record's JSON text, as written
 };
 
@@ -57,7 +70,14 @@ struct Report {
     std::vector<std::pair<std::string, std::string>> members;
 };
 
-// Reads a report written by --report. The one place that knows its schema.
+// A status key of the report ("ok", "warnings", ...) back to its status; false when unknown.
+bool status_from_key(const std::string &key, Status *status);
+// True for the statuses of a model that needs no second conversion: converted (with or
+// without warnings), or found to hold no 2D drafting.
+bool status_done(Status status);
+
+// Reads a report written by --report (schema REPORT_SCHEMA). The one place that reads it;
+// a report of another schema (an earlier version's) is refused with the reason.
 bool read_report(const std::string &file, Report *report, std::string *error);
 
 // ---- resume ----
@@ -69,17 +89,21 @@ struct EarlierResults {
 };
 
 // With --resume: takes out of *jobs each model whose record in the earlier report (the
-// --report file, when it exists) says converted and whose output is still there and not
-// older than its input; with a picture format (--preview), its picture must be there too and
-// not older than the output. Their results come from that record. A report that cannot be
-// read converts everything again (a warning says so).
+// --report file, when it exists) says done (status_done) and whose outputs are all still
+// there in the job's output folder and not older than its input (a model without drafting
+// has none: the earlier report must not be older than the input). Their results come from
+// that record. A report that cannot be read converts everything again (a warning says so).
+// With strict (--strict), a model done with warnings is converted again; with a picture
+// format (--preview), so is a model whose outputs' pictures are not all there, each not older
+// than its output.
 void take_earlier_results(const std::string &report, std::vector<Job> *jobs, EarlierResults *earlier,
-                          const std::string &preview_format = "");
+                          bool strict = false, const std::string &preview = "");
 void put_back_earlier_results(std::vector<Job> *jobs, EarlierResults *earlier);
 
 // ---- merge ----
 
-// Merges shard reports into `output`: every model record once, the counts recomputed.
+// Merges shard reports into `output`: every model record once, the counts by status
+// recomputed, the earliest start and the latest end.
 // A record found in two reports (the same model, or the same output) fails the merge;
 // with a non-empty `expected` list, inputs that no report holds are named in "missing"
 // and fail it too. Returns the exit status; messages go to standard error.

@@ -1,4 +1,5 @@
-// The command line of catia2iges and its help text.
+// The command line of catia2iges and its help text. Options are rows of one table: a new
+// option is a new row (its names, whether it takes a value, what it sets).
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -7,11 +8,12 @@
 #include "cluster.h"
 #include "host.h"
 
+#ifndef PLANEX_VERSION
+#define PLANEX_VERSION "unknown"
+#endif
+
 namespace host {
 
-namespace {
-
-// A positive integer option value; false for anything else (sign, junk, overflow).
 bool parse_count(const std::string &text, int *value) {
     if (text.empty() || text[0] < '0' || text[0] > '9') return false;
     errno = 0;
@@ -20,6 +22,83 @@ bool parse_count(const std::string &text, int *value) {
     if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
     *value = static_cast<int>(v);
     return true;
+}
+
+namespace {
+
+struct OptionRow {
+    const char *short_name;  // "-o", or null
+    const char *long_name;   // "--output", or null
+    bool takes_value;
+    // Applies the option (value is "" for a flag); false with the reason in *error.
+    bool (*apply)(Options &o, const std::string &value, std::string *error);
+};
+
+const OptionRow OPTIONS[] = {
+    {"-h", "--help", false, [](Options &o, const std::string &, std::string *) { return o.help = true; }},
+    {nullptr, "--version", false, [](Options &o, const std::string &, std::string *) { return o.version = true; }},
+    {nullptr, "--list", false, [](Options &o, const std::string &, std::string *) { return o.list = true; }},
+    {"-q", "--quiet", false, [](Options &o, const std::string &, std::string *) { return o.quiet = true; }},
+    {"-v", "--verbose", false, [](Options &o, const std::string &, std::string *) { return o.verbose = true; }},
+    {"-r", "--recursive", false, [](Options &o, const std::string &, std::string *) { return o.recursive = true; }},
+    {"-n", "--no-clobber", false, [](Options &o, const std::string &, std::string *) { return o.no_clobber = true; }},
+    {nullptr, "--strict", false, [](Options &o, const std::string &, std::string *) { return o.strict = true; }},
+    {"-o", "--output", true, [](Options &o, const std::string &v, std::string *) { o.output = v; return true; }},
+    {"-c", "--config", true, [](Options &o, const std::string &v, std::string *) { o.settings = v; return true; }},
+    {nullptr, "--module", true, [](Options &o, const std::string &v, std::string *) { o.module = v; return true; }},
+    {nullptr, "--profile", true,
+     [](Options &o, const std::string &v, std::string *error) {
+         if (v != "geometry") {
+             *error = "--profile knows one receiver profile, 'geometry', not '" + v + "'";
+             return false;
+         }
+         o.profile = v;
+         return true;
+     }},
+    {nullptr, "--report", true, [](Options &o, const std::string &v, std::string *) { o.report = v; return true; }},
+    {nullptr, "--preview", true,
+     [](Options &o, const std::string &v, std::string *error) {
+         if (!preview_format_known(v)) {
+             *error = "--preview needs svg, png or pdf, not '" + v + "'";
+             return false;
+         }
+         // The pictures' extension: PNG and png name one format.
+         o.preview.clear();
+         for (char c : v) o.preview += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         return true;
+     }},
+    {nullptr, "--model", true,
+     [](Options &o, const std::string &v, std::string *error) {
+         int n = 0;
+         if (!parse_count(v, &n)) {
+             *error = "--model needs a model number (1, 2, ...), not '" + v + "'";
+             return false;
+         }
+         o.models.push_back(n);
+         return true;
+     }},
+    {"-j", "--jobs", true,
+     [](Options &o, const std::string &v, std::string *error) {
+         if (!parse_count(v, &o.jobs) || o.jobs > 256) {
+             *error = "-j needs a number of worker processes from 1 to 256, not '" + v + "'";
+             return false;
+         }
+         return true;
+     }},
+    // Spreading one batch over the tasks of a cluster job.
+    {nullptr, "--inputs-from", true, [](Options &o, const std::string &v, std::string *) { o.inputs_from = v; return true; }},
+    {nullptr, "--shard", true,
+     [](Options &o, const std::string &v, std::string *error) {
+         return parse_shard(v, &o.shard_index, &o.shard_count, error);
+     }},
+    {nullptr, "--resume", false, [](Options &o, const std::string &, std::string *) { return o.resume = true; }},
+    {nullptr, "--merge-reports", true, [](Options &o, const std::string &v, std::string *) { o.merge_output = v; return true; }},
+};
+
+const OptionRow *find_option(const std::string &name) {
+    for (const OptionRow &row : OPTIONS)
+        if ((row.short_name && name == row.short_name) || (row.long_name && name == row.long_name)) return &row;
+    return nullptr;
 }
 
 }  // namespace
@@ -51,87 +130,30 @@ bool parse_options(const std::vector<std::string> &args, Options *o, std::string
             value = a.substr(2);
             glued = true;
         }
-        auto take_value = [&](std::string *out) {
-            if (glued) {
-                *out = value;
-            } else {
-                if (i + 1 >= args.size()) {
-                    *error = "option " + name + " needs a value";
-                    return false;
-                }
-                *out = args[++i];
-            }
-            if (out->empty()) {
-                *error = "option " + name + " needs a value";
-                return false;
-            }
-            return true;
-        };
-        auto no_value = [&]() {
+        const OptionRow *row = find_option(name);
+        if (!row) {
+            *error = "unknown option " + a;
+            return false;
+        }
+        if (!row->takes_value) {
             if (glued) {
                 *error = "option " + name + " takes no value";
                 return false;
             }
-            return true;
-        };
-
-        if (name == "-h" || name == "--help") {
-            if (!no_value()) return false;
-            o->help = true;
-        } else if (name == "--list") {
-            if (!no_value()) return false;
-            o->list = true;
-        } else if (name == "-q" || name == "--quiet") {
-            if (!no_value()) return false;
-            o->quiet = true;
-        } else if (name == "-o" || name == "--output") {
-            if (!take_value(&o->output)) return false;
-        } else if (name == "-c" || name == "--config") {
-            if (!take_value(&o->settings)) return false;
-        } else if (name == "--module") {
-            if (!take_value(&o->module)) return false;
-        } else if (name == "--report") {
-            if (!take_value(&o->report)) return false;
-        } else if (name == "--preview") {
-            if (!take_value(&o->preview)) return false;
-            if (!preview_format_known(o->preview)) {
-                *error = "--preview needs svg, png or pdf, not '" + o->preview + "'";
+        } else if (!glued) {
+            if (i + 1 >= args.size()) {
+                *error = "option " + name + " needs a value";
                 return false;
             }
-            // The picture's extension: PNG and png name one format.
-            for (char &c : o->preview) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        } else if (name == "--model") {
-            std::string v;
-            int n = 0;
-            if (!take_value(&v)) return false;
-            if (!parse_count(v, &n)) {
-                *error = "--model needs a model number (1, 2, ...), not '" + v + "'";
-                return false;
-            }
-            o->models.push_back(n);
-        } else if (name == "-j" || name == "--jobs") {
-            std::string v;
-            if (!take_value(&v)) return false;
-            if (!parse_count(v, &o->jobs) || o->jobs > 256) {
-                *error = "-j needs a number of worker processes from 1 to 256, not '" + v + "'";
-                return false;
-            }
-        } else if (name == "--inputs-from") {
-            if (!take_value(&o->inputs_from)) return false;
-        } else if (name == "--shard") {
-            std::string v;
-            if (!take_value(&v) || !parse_shard(v, &o->shard_index, &o->shard_count, error)) return false;
-        } else if (name == "--resume") {
-            if (!no_value()) return false;
-            o->resume = true;
-        } else if (name == "--merge-reports") {
-            if (!take_value(&o->merge_output)) return false;
-        } else {
-            *error = "unknown option " + a;
+            value = args[++i];
+        }
+        if (row->takes_value && value.empty()) {
+            *error = "option " + name + " needs a value";
             return false;
         }
+        if (!row->apply(*o, value, error)) return false;
     }
-    if (o->help) return true;
+    if (o->help || o->version) return true;
     if (!o->merge_output.empty()) {
         if (o->inputs.empty()) {
             *error = "--merge-reports needs the shard reports to merge";
@@ -150,9 +172,11 @@ bool parse_options(const std::vector<std::string> &args, Options *o, std::string
     return true;
 }
 
+std::string version_text() { return std::string("catia2iges ") + PLANEX_VERSION + "\n"; }
+
 std::string help_text() {
     return
-        "Usage: catia2iges [options] FILE.model...\n"
+        "Usage: catia2iges [options] FILE.model... | -r FOLDER...\n"
         "\n"
         "Converts the 2D drafting of CATIA V4 model files into IGES files.\n"
         "Every model of every FILE is converted; each conversion writes an IGES file\n"
@@ -163,6 +187,8 @@ std::string help_text() {
         "  FILE.model holding several     -> one file per model, named after the model\n"
         "                                    (characters other than letters and digits\n"
         "                                    become '_'): PART 1/A -> PART_1_A.igs\n"
+        "  a split output                 -> every part the settings make, named by\n"
+        "                                    the converter (plan-1.igs, plann2.igs, ...)\n"
         "  the log of each output         -> the output name with .log for .igs\n"
         "                                    (it holds the reading report, the writing\n"
         "                                    report and the converter's error log)\n"
@@ -170,7 +196,12 @@ std::string help_text() {
         "Options:\n"
         "  -o PATH          write the outputs into the directory PATH (an existing one,\n"
         "                   or one named with a final '/', which is created), or, for a\n"
-        "                   single input file, into the file PATH\n"
+        "                   single input file, into the file PATH (\".igs\" is added to a\n"
+        "                   name without an extension)\n"
+        "  -r, --recursive  convert the .model files of the folders given as input, and\n"
+        "                   of their subfolders; under -o the folder tree is mirrored\n"
+        "  -n, --no-clobber keep existing outputs: a model whose output exists is not\n"
+        "                   converted\n"
         "  -c FILE          the settings file (.vnt); by default share/planex/Config.vnt\n"
         "                   of the installation (config/Config.vnt in a build)\n"
         "  --model N        convert only model N (1, 2, ...) of each file; may be\n"
@@ -178,46 +209,74 @@ std::string help_text() {
         "  --list           only list the models of each file: number and name\n"
         "  -j N             run N conversions at a time, each in its own worker process\n"
         "                   and temporary working directory (default 1)\n"
-        "  --report FILE    write a JSON report: one record per model with its input,\n"
-        "                   model, output, log, result code, message, processed and\n"
-        "                   written entity counts and seconds\n"
+        "  --report FILE    write a JSON report (see below); FILE must be new or a\n"
+        "                   report written by catia2iges\n"
+        "  --strict         a model converted with warnings counts as failed\n"
+        "  --profile geometry\n"
+        "                   output for receivers that show only geometry: converts with\n"
+        "                   a copy of the settings file in which GEOMETRIE=1 is set in\n"
+        "                   [PROFIL RECEPTEUR] (views on the sheet, annotations and\n"
+        "                   hatching also as plain geometry, texts as strokes)\n"
+        "  --preview FORMAT also draw each output as a picture beside it: svg, png or\n"
+        "                   pdf (FILE-gi-2d.igs -> FILE-gi-2d.svg); what a picture leaves\n"
+        "                   out goes to standard error and the report\n"
         "  --module FILE    the converter module to load (default: planex.so beside\n"
         "                   this program, else in ../lib/planex/)\n"
-        "  --preview FORMAT also draw each output as a picture beside it: svg, png or\n"
-        "                   pdf (FILE-gi-2d.igs -> FILE-gi-2d.svg); what cannot be drawn\n"
-        "                   is listed under the model's line and in the report\n"
         "  --inputs-from FILE  convert the files listed in FILE too, one path a line\n"
         "                   ('-': standard input), for lists too long for a command line\n"
         "  --shard K/N      convert only the K-th (1..N) of N shares of the input files:\n"
         "                   the same list in any order is cut into the same shares, so\n"
         "                   N tasks of a cluster job each take one\n"
         "  --resume         skip the models that the --report file of an earlier run\n"
-        "                   says converted and whose output is still there and newer\n"
-        "                   than the input; convert the others (needs --report)\n"
+        "                   says ok, warnings or no_drafting and whose outputs are still\n"
+        "                   there, not older than the input; convert the others (needs\n"
+        "                   --report, which then holds both); with --preview their\n"
+        "                   pictures must be there too, not older than the outputs\n"
         "  --merge-reports OUT REPORT...\n"
         "                   merge the reports of the shards of one batch into OUT;\n"
         "                   with --inputs-from, inputs that no report holds are named\n"
         "  -q, --quiet      no progress line\n"
+        "  -v, --verbose    show the converter's own report lines for every model\n"
+        "  --version        the version of catia2iges\n"
         "  -h, --help       this text\n"
         "\n"
-        "One line per model is printed: 'ok' with the output, or 'FAILED' with the\n"
-        "converter's message. A progress line is drawn on the terminal. Ctrl-C stops the\n"
-        "running conversions at their next check and starts no more; a second Ctrl-C\n"
-        "stops at once. A failed or stopped conversion leaves no output file, only its\n"
-        "log. Existing outputs and logs are replaced.\n"
+        "One line per model goes to standard output:\n"
+        "  ok               converted completely\n"
+        "  ok, N warnings   converted, but elements were lost (the first reasons follow)\n"
+        "  no 2D drafting   the model holds nothing to translate: no file is left\n"
+        "  FAILED           not converted, with the reason\n"
+        "  cancelled        stopped before it was done\n"
+        "  kept             -n: the output exists and was left as it was\n"
+        "Warnings and errors in full go to standard error; the end of the batch lists\n"
+        "the failed and warned models again.\n"
         "\n"
-        "Result codes in the report: 0 converted, 1 cancelled, -1 allocation error,\n"
-        "-2 a file could not be opened, -5 the model could not be read, -6 translation\n"
-        "failed, -13 the settings file could not be opened; null when the converter gave\n"
-        "no result (the file could not be listed, a name was too long, the worker died).\n"
+        "Outputs, logs and the report are written under a temporary name in their\n"
+        "folder and renamed into place when complete: a failed or stopped conversion\n"
+        "leaves no output and an existing output untouched; an output cut short (no\n"
+        "Terminate record: a full disk) fails its model. Ctrl-C, SIGTERM and\n"
+        "SIGHUP stop the running conversions within about a second and start no\n"
+        "more; a second Ctrl-C stops at once.\n"
         "\n"
-        "Exit status: 0 every model converted, 1 some model failed or the run was\n"
-        "stopped, 2 usage error.\n"
+        "The JSON report (schema \"catia2iges-report/2\") holds the tool version, the\n"
+        "settings file, start and end times, and per model: input, model number and\n"
+        "name, status, reason, result code, outputs (every part), log, entities written\n"
+        "by IGES type, elements read by CATIA type, the elements not translated by\n"
+        "reason, warnings and seconds; with --preview, the pictures, what they leave\n"
+        "out by entity type and form, and why one is missing. Result codes: 0 converted, 1 cancelled, -1\n"
+        "allocation error, -2 a file could not be opened or written, -3 axis index\n"
+        "outside the model's axis systems, -5 the model could not be read, -6\n"
+        "translation failed, -13 the settings file could not be opened; null when the\n"
+        "converter gave no result.\n"
+        "\n"
+        "Exit status: 0 every model converted (or had no drafting, or was kept), 1 some\n"
+        "model failed or was cancelled (with --strict: or had warnings), 2 usage error.\n"
         "\n"
         "Examples:\n"
         "  catia2iges plan.model            writes plan-gi-2d.igs and plan-gi-2d.log\n"
         "  catia2iges --list parts.model    shows the models of parts.model\n"
         "  catia2iges -j 8 -o out/ --report r.json drawings/*.model\n"
+        "  catia2iges -r -o out/ archive/   mirrors archive/ under out/\n"
+        "  catia2iges --profile geometry -o out/ plan.model\n"
         "  catia2iges --inputs-from all.txt --shard 3/16 --resume --report r3.json -o out/\n"
         "  catia2iges --merge-reports all.json r*.json\n";
 }

@@ -61,8 +61,8 @@ struct JsonCursor {
         return -1;
     }
 
-    // A string. \u00XX gives back the byte XX: the writer escapes the bytes of names and
-    // paths that way, and a path must compare equal to the one it came from.
+    // A string. \udcXX gives back the byte XX: the writer escapes bytes that are not UTF-8
+    // that way, and a path must compare equal to the one it came from.
     bool string(std::string *out) {
         if (!expect('"')) return false;
         out->clear();
@@ -92,7 +92,9 @@ struct JsonCursor {
                         u = u * 16 + static_cast<unsigned>(h);
                     }
                     p += 4;
-                    if (u < 0x100) {
+                    if (u >= 0xdc80 && u <= 0xdcff) {
+                        out->push_back(static_cast<char>(u & 0xff));  // a byte that was not UTF-8
+                    } else if (u < 0x80) {
                         out->push_back(static_cast<char>(u));
                     } else if (u < 0x800) {
                         out->push_back(static_cast<char>(0xc0 | (u >> 6)));
@@ -172,99 +174,158 @@ struct JsonCursor {
     }
 };
 
-// One model's record. Today's schema says "result" 0 for converted; a "status" member,
-// when there is one, says it in words and wins. Outputs are one "output", or a list
-// "outputs" of which the first is the model's.
+// A list of strings.
+// A model's "preview": {"pictures": [...], "not_drawn": [{"type": T, "form": F, "count": N},
+// ...], "error": "..."}, members in any order, others passed over.
+bool read_preview(JsonCursor &c, ReportEntry *e);
+
+bool read_strings(JsonCursor &c, std::vector<std::string> *out) {
+    if (!c.expect('[')) return false;
+    if (c.take(']')) return true;
+    do {
+        std::string item;
+        if (!c.string(&item)) return false;
+        out->push_back(std::move(item));
+    } while (c.take(','));
+    return c.expect(']');
+}
+
+bool read_preview(JsonCursor &c, ReportEntry *e) {
+    if (!c.expect('{')) return false;
+    if (c.take('}')) return true;
+    do {
+        std::string key;
+        if (!c.string(&key) || !c.expect(':')) return false;
+        if (key == "pictures" && c.peek() == '[') {
+            if (!read_strings(c, &e->pictures)) return false;
+        } else if (key == "error" && c.peek() == '"') {
+            if (!c.string(&e->preview_error)) return false;
+        } else if (key == "not_drawn" && c.peek() == '[') {
+            ++c.p;
+            if (c.take(']')) continue;
+            do {
+                if (!c.expect('{')) return false;
+                std::array<int, 3> u{0, 0, 0};
+                do {
+                    std::string member;
+                    double n = 0;
+                    if (!c.string(&member) || !c.expect(':') || !c.number(&n)) return false;
+                    const int at = member == "type" ? 0 : member == "form" ? 1 : member == "count" ? 2 : -1;
+                    if (at >= 0 && n >= -1e9 && n <= 1e9) u[static_cast<size_t>(at)] = static_cast<int>(n);
+                } while (c.take(','));
+                if (!c.expect('}')) return false;
+                e->not_drawn.push_back(u);
+            } while (c.take(','));
+            if (!c.expect(']')) return false;
+        } else if (!c.skip()) {
+            return false;
+        }
+    } while (c.take(','));
+    return c.expect('}');
+}
+
+// An object of counts: each key given to `take` with its count (a whole number >= 0).
+template <typename Take>
+bool read_counts(JsonCursor &c, Take take) {
+    if (!c.expect('{')) return false;
+    if (c.take('}')) return true;
+    do {
+        std::string key;
+        double count = 0;
+        if (!c.string(&key) || !c.expect(':') || !c.number(&count)) return false;
+        if (count < 0 || count >= 2e9 || count != static_cast<double>(static_cast<long>(count)))
+            return c.fail("bad count");
+        take(key, static_cast<int>(count));
+    } while (c.take(','));
+    return c.expect('}');
+}
+
+// A type number at the start of a key ("110" or "110 line"); 0 when there is none.
+int type_of_key(const std::string &key, std::string *name) {
+    char *end = nullptr;
+    long t = std::strtol(key.c_str(), &end, 10);
+    if (end == key.c_str() || t <= 0 || t >= 100000 || (*end != '\0' && *end != ' ')) return 0;
+    if (name) *name = *end == ' ' ? std::string(end + 1) : std::string();
+    return static_cast<int>(t);
+}
+
+// One model's record, as report.cpp writes it.
 bool read_entry(JsonCursor &c, ReportEntry *e) {
     c.ws();
     size_t start = c.p;
     if (!c.expect('{')) return false;
-    bool has_status = false, has_result = false;
-    std::string status;
-    double result = 0;
     if (!c.take('}')) {
         do {
             std::string key;
             if (!c.string(&key) || !c.expect(':')) return false;
             double v = 0;
             bool present = false;
+            bool ok = true;
             if (key == "input") {
-                if (!c.string(&e->input)) return false;
+                ok = c.string(&e->input);
             } else if (key == "model") {
-                if (!c.number_or_null(&v, &present)) return false;
+                ok = c.number_or_null(&v, &present);
                 e->model = present && v >= 1 && v <= 1e9 ? static_cast<int>(v) : 0;
-            } else if (key == "output" && c.peek() == '"') {
-                if (!c.string(&e->output)) return false;
-            } else if (key == "outputs" && c.peek() == '[') {
-                ++c.p;
-                if (!c.take(']')) {
-                    do {
-                        if (c.peek() == '"' && e->output.empty()) {
-                            if (!c.string(&e->output)) return false;
-                        } else if (!c.skip()) {
-                            return false;
-                        }
-                    } while (c.take(','));
-                    if (!c.expect(']')) return false;
-                }
-            } else if (key == "status" && c.peek() == '"') {
-                if (!c.string(&status)) return false;
-                has_status = true;
+            } else if (key == "name") {
+                ok = c.string(&e->name);
+            } else if (key == "status") {
+                std::string word;
+                ok = c.string(&word);
+                if (ok && !status_from_key(word, &e->status)) e->status = Status::NotRun;
+            } else if (key == "reason") {
+                ok = c.string(&e->reason);
             } else if (key == "result") {
-                if (!c.number_or_null(&result, &has_result)) return false;
+                ok = c.number_or_null(&v, &present);
+                if (present && v >= -1e9 && v <= 1e9) e->result = static_cast<int>(v);
+            } else if (key == "outputs") {
+                ok = read_strings(c, &e->outputs);
+            } else if (key == "log") {
+                ok = c.peek() == 'n' ? c.literal("null") : c.string(&e->log);
             } else if (key == "processed") {
-                if (!c.number_or_null(&v, &present)) return false;
+                ok = c.number_or_null(&v, &present);
                 e->processed = present && v >= 0 && v < 1e15 ? static_cast<long>(v) : -1;
-            } else if (key == "entities" && c.peek() == '{') {
-                ++c.p;
-                if (!c.take('}')) {
-                    do {
-                        std::string type;
-                        double count = 0;
-                        if (!c.string(&type) || !c.expect(':') || !c.number(&count)) return false;
-                        char *end = nullptr;
-                        long t = std::strtol(type.c_str(), &end, 10);
-                        if (*end == '\0' && t > 0 && t < 100000 && count >= 0 && count < 2e9)
-                            e->entities[static_cast<int>(t)] = static_cast<int>(count);
-                    } while (c.take(','));
-                    if (!c.expect('}')) return false;
-                }
+            } else if (key == "entities") {
+                ok = read_counts(c, [e](const std::string &k, int n) {
+                    std::string name;
+                    if (int t = type_of_key(k, &name)) e->entities[t] = {n, name};
+                });
+            } else if (key == "read") {
+                ok = read_counts(c, [e](const std::string &k, int n) {
+                    if (int t = type_of_key(k, nullptr)) e->read[t] = n;
+                });
+            } else if (key == "not_translated") {
+                ok = read_counts(c, [e](const std::string &k, int n) { e->not_translated[k] = n; });
+            } else if (key == "warnings") {
+                ok = read_strings(c, &e->warnings);
             } else if (key == "seconds") {
-                if (!c.number_or_null(&v, &present)) return false;
+                ok = c.number_or_null(&v, &present);
                 e->seconds = present ? v : 0;
-            } else if (key == "preview" && c.peek() == '"') {
-                if (!c.string(&e->preview)) return false;
-            } else if (key == "not_drawn" && c.peek() == '[') {
-                ++c.p;
-                if (!c.take(']')) {
-                    do {
-                        // {"type": T, "form": F, "count": N}, members in any order.
-                        if (!c.expect('{')) return false;
-                        std::array<int, 3> u{0, 0, 0};
-                        do {
-                            std::string member;
-                            double n = 0;
-                            if (!c.string(&member) || !c.expect(':') || !c.number(&n)) return false;
-                            const int i = member == "type" ? 0 : member == "form" ? 1 : member == "count" ? 2 : -1;
-                            if (i >= 0 && n >= -1e9 && n <= 1e9) u[static_cast<size_t>(i)] = static_cast<int>(n);
-                        } while (c.take(','));
-                        if (!c.expect('}')) return false;
-                        e->not_drawn.push_back(u);
-                    } while (c.take(','));
-                    if (!c.expect(']')) return false;
-                }
-            } else if (!c.skip()) {
-                return false;
+            } else if (key == "preview" && c.peek() == '{') {
+                ok = read_preview(c, e);
+            } else {
+                ok = c.skip();
             }
+            if (!ok) return false;
         } while (c.take(','));
         if (!c.expect('}')) return false;
     }
-    e->ok = has_status ? status == "ok" : has_result && result == 0;
     e->raw = c.s.substr(start, c.p - start);
     return true;
 }
 
 }  // namespace
+
+bool status_from_key(const std::string &key, Status *status) {
+    for (Status s : {Status::Ok, Status::Warnings, Status::NoDrafting, Status::Failed, Status::Cancelled,
+                     Status::Kept, Status::NotRun})
+        if (key == status_key(s)) {
+            *status = s;
+            return true;
+        }
+    return false;
+}
+
+bool status_done(Status s) { return s == Status::Ok || s == Status::Warnings || s == Status::NoDrafting; }
 
 bool read_report(const std::string &file, Report *report, std::string *error) {
     std::ifstream f(file, std::ios::binary);
@@ -306,6 +367,14 @@ bool read_report(const std::string &file, Report *report, std::string *error) {
         if (c.p != text.size()) c.fail("text after the report");
     }
     if (c.error.empty() && !has_models) c.error = "no \"models\" list";
+    if (c.error.empty()) {
+        std::string schema;
+        for (const auto &[key, value] : report->members)
+            if (key == "schema") schema = value;
+        if (schema != std::string("\"") + REPORT_SCHEMA + "\"")
+            c.error = schema.empty() ? "it names no schema (a report of an earlier version)"
+                                     : "its schema " + schema + " is not " + REPORT_SCHEMA;
+    }
     if (!c.error.empty()) {
         *error = "the report " + file + " cannot be read: " + c.error;
         return false;

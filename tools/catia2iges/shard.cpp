@@ -12,30 +12,16 @@
 
 namespace host {
 
-namespace {
-
-bool parse_positive(const std::string &text, long *value) {
-    if (text.empty() || text[0] < '0' || text[0] > '9') return false;
-    errno = 0;
-    char *end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < 1 || v > INT_MAX) return false;
-    *value = v;
-    return true;
-}
-
-}  // namespace
-
 bool parse_shard(const std::string &text, int *k, int *n, std::string *error) {
     size_t slash = text.find('/');
-    long a = 0, b = 0;
-    if (slash == std::string::npos || !parse_positive(text.substr(0, slash), &a) ||
-        !parse_positive(text.substr(slash + 1), &b) || a > b) {
+    int a = 0, b = 0;
+    if (slash == std::string::npos || !parse_count(text.substr(0, slash), &a) ||
+        !parse_count(text.substr(slash + 1), &b) || a > b) {
         *error = "--shard needs K/N with 1 <= K <= N (the K-th of N shares), not '" + text + "'";
         return false;
     }
-    *k = static_cast<int>(a);
-    *n = static_cast<int>(b);
+    *k = a;
+    *n = b;
     return true;
 }
 
@@ -81,8 +67,22 @@ bool form_inputs(Options *o, std::string *error) {
         *error = "no input file (the list " + o->inputs_from + " holds no path)";
         return false;
     }
-    if (o->shard_count > 0) o->inputs = shard_of(o->inputs, o->shard_index, o->shard_count);
     return true;
+}
+
+std::vector<InputFile> shard_inputs(const std::vector<InputFile> &inputs, int k, int n) {
+    std::vector<std::string> all;
+    all.reserve(inputs.size());
+    for (const InputFile &in : inputs) all.push_back(in.path);
+    std::vector<std::string> distinct(all);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<InputFile> share;
+    for (const InputFile &in : inputs) {
+        size_t rank = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), in.path) - distinct.begin());
+        if (rank % static_cast<size_t>(n) == static_cast<size_t>(k - 1)) share.push_back(in);
+    }
+    return share;
 }
 
 }  // namespace host

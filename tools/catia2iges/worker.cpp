@@ -1,24 +1,23 @@
-// The worker: one conversion in the current directory, its log, and the lines that tell the
-// batch how it went. Also the IGES entity count the batch reports.
+// The worker: one conversion in the current directory, and the lines that tell the batch how
+// it went. The run files (reports, error log, conversion report) stay for the batch to read.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "host.h"
-#include "module_abi.h"
-#include "platform/modules.h"
+#include "planex.h"
 #include "platform/ui.h"
 
 namespace host {
 
 namespace {
 
-// Set by SIGINT; the module reads it between its phases and stops with result 1.
+// Set by SIGINT; the module reads it in its loops and between its phases and stops with 1.
 volatile int cancel_word = 0;
 
 void on_sigint(int) { cancel_word = 1; }
@@ -46,68 +45,7 @@ void on_progress_text(void *user, UiHandle, const char *text) {
     write_all(progress_fd_, "P " + std::to_string(stage) + " " + std::to_string(percent) + "\n");
 }
 
-// The count written after "Processed entities" in the error log's summary, or -1.
-int processed_count(const std::string &error_log) {
-    const char key[] = "Processed entities";
-    size_t at = error_log.rfind(key);
-    if (at == std::string::npos) return -1;
-    size_t colon = error_log.find(':', at);
-    if (colon == std::string::npos) return -1;
-    const char *p = error_log.c_str() + colon + 1;
-    char *end = nullptr;
-    long v = std::strtol(p, &end, 10);
-    if (end == p || v < 0 || v > 2147483647L) return -1;
-    return static_cast<int>(v);
-}
-
-bool read_whole(const char *name, std::string *text) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 }  // namespace
-
-int assemble_log(const std::string &dir, const std::string &log, bool *ok) {
-    static const char *const reports[] = {"lect.rap", "ecrit.rap", "STDERR.VNT"};
-    std::ofstream out(log, std::ios::binary | std::ios::trunc);
-    int processed = -1;
-    for (const char *r : reports) {
-        std::string name = dir + r, text;
-        if (!read_whole(name.c_str(), &text)) continue;
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (std::strcmp(r, "STDERR.VNT") == 0) processed = processed_count(text);
-        std::remove(name.c_str());
-    }
-    out.close();
-    *ok = static_cast<bool>(out);
-    return processed;
-}
-
-std::map<int, int> count_iges_entities(const std::string &file) {
-    std::map<int, int> counts;
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    long directory_lines = 0;
-    while (std::getline(in, line)) {
-        if (line.size() < 73) continue;
-        char section = line[72];
-        if (section == 'P' || section == 'T') break;  // the directory is behind us
-        if (section != 'D') continue;
-        // A directory entry is two lines; its first line starts with the entity type.
-        if (directory_lines++ % 2 != 0) continue;
-        std::string field = line.substr(0, 8);
-        size_t b = field.find_first_not_of(' ');
-        if (b == std::string::npos) continue;
-        char *end = nullptr;
-        long type = std::strtol(field.c_str() + b, &end, 10);
-        while (*end == ' ') ++end;
-        if (*end != '\0' || type < 0 || type > 9999) continue;
-        ++counts[static_cast<int>(type)];
-    }
-    return counts;
-}
 
 int run_worker(const std::string &module, const std::string &input, const std::string &output,
                const std::string &settings, int model, int progress_fd, const std::string &preview) {
@@ -128,16 +66,14 @@ int run_worker(const std::string &module, const std::string &input, const std::s
     // error, which the batch shows under the model's line.
     ui_set_backend(UI_BACKEND_CONSOLE);
 
-    std::string error;
-    platform::Module *m = platform::module_load(module, &error);
-    if (!m) {
-        write_all(2, "cannot load the converter module " + module + ": " + error + "\n");
+    ModuleHandle m(module);
+    if (!m.ok()) {
+        write_all(2, "cannot load the converter module " + module + ": " + m.error() + "\n");
         return 3;
     }
-    auto execute3 = reinterpret_cast<planex_execute3_fn>(platform::module_symbol(m, "execute3"));
+    auto execute3 = m.function<planex_execute3_fn>("execute3");
     if (!execute3) {
         write_all(2, "Error accessing procedure \"execute3\" in " + module + "\n");
-        platform::module_unload(m);
         return 3;
     }
 
@@ -149,29 +85,16 @@ int run_worker(const std::string &module, const std::string &input, const std::s
     int saved_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
     int result = execute3(input.c_str(), output.c_str(), settings.c_str(), 0, model, -1, controls,
                           const_cast<int *>(&cancel_word));
-    // A cancelled run returns with its files still open; what they buffered belongs in the log.
+    // What the run's files buffered belongs in the log the batch assembles.
     std::fflush(nullptr);
     if (saved_stderr >= 0) {
         dup2(saved_stderr, 2);
         close(saved_stderr);
     }
-
-    bool log_ok = true;
-    int processed = assemble_log("", log_name(output), &log_ok);
-    if (!log_ok) write_all(2, "cannot write the log " + log_name(output) + "\n");
-    if (result != 0) std::remove(output.c_str());
-    write_all(progress_fd, "R " + std::to_string(result) + " " + std::to_string(processed) + "\n");
-    // The picture is drawn here, beside the other workers, not in the batch after them all.
-    if (result == 0 && !preview.empty()) {
-        std::string notes;
-        const std::string lines = draw_preview(preview, output, &notes);
-        write_all(2, notes);
-        write_all(progress_fd, lines);
-    }
-
+    write_all(progress_fd, "R " + std::to_string(result) + "\n");
+    // The pictures are drawn here, beside the other workers, not in the batch after them all.
+    if (result == PLANEX_CONVERTED && !preview.empty() && !cancel_word) write_all(progress_fd, draw_previews(preview, output));
     for (planex_window c : controls) ui_text_control_destroy(c);
-    // A cancelled run leaves the module's state to its unloading; the process ends here anyway.
-    platform::module_unload(m);
     return 0;
 }
 

@@ -76,6 +76,13 @@ Element line_element(int view, const LineParameters &l, Reals reals, const Attri
     return e;
 }
 
+Handle DraftingBuilder::a3_drawing() {
+    ViewFrame sheet;
+    sheet.x2 = 420;
+    sheet.y2 = 297;
+    return drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+}
+
 Handle DraftingBuilder::drawing(const ViewFrame &f, int view_number, const Attributes &a) {
     return m_.add_view(view_number, view_element(f, reals(), a));
 }

@@ -57,6 +57,8 @@ class DraftingBuilder {
 public:
     explicit DraftingBuilder(Model &m) : m_(m) {}
     Handle drawing(const ViewFrame &f, int view_number, const Attributes &a = Attributes{});
+    // Drawing "PLAN" on a 420 x 297 sheet, its sheet view numbered 1.
+    Handle a3_drawing();
     Handle view(const ViewFrame &f, int view_number, const Attributes &a = Attributes{});
     Handle point(int view, double x, double y, const Attributes &a = Attributes{});
     Handle line(int view, const double p[2], const double q[2], const Attributes &a = Attributes{});

@@ -10,10 +10,7 @@ Plan build_plan(Model &m) {
     m.add_settings(s);
 
     DraftingBuilder d(m);
-    ViewFrame sheet;
-    sheet.x2 = 420;
-    sheet.y2 = 297;
-    d.drawing(sheet, 1, Attributes{0, false, 0, 1, 1, "PLAN"});
+    d.a3_drawing();
 
     ViewFrame front;  // front view: origin (60, 60), half scale
     front.origin[0] = 60;

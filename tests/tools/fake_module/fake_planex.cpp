@@ -13,6 +13,13 @@
 //   crash=1             the run aborts the process
 //   say=TEXT            written to standard error before it is redirected
 //   print=TEXT          written to standard output, with no line end
+//   drop=N:T:R:KEY:TEXT,...  elements not translated, as the conversion report lists them
+//   warn=CODE:KEY:TEXT  a warning of the run
+//   parts=N             the output is split into N parts, named as the module names them
+//   lost_part=K         part K (2..N) is reported but not written
+//   empty=1             nothing to translate: no output left, the empty-output warning
+//   no_report=1         no conversion report (a module that writes none)
+//   cut_report=1        the conversion report stops before its end record
 // Like the real module it writes lect.rap, ecrit.rap, STDERR.VNT (standard error reopened
 // on it), dependance.rap, fdir and fpar into the current directory, and closes standard
 // error at the end of the run.
@@ -49,6 +56,13 @@ struct Behaviour {
     bool crash = false;
     std::string say;
     std::string print;
+    std::vector<std::string> drops;
+    std::vector<std::string> warns;
+    int parts = 1;
+    int lost_part = 0;
+    bool empty = false;
+    bool no_report = false;
+    bool cut_report = false;
 };
 
 std::vector<std::string> split(const std::string &s, char sep) {
@@ -84,6 +98,13 @@ bool read_behaviour(const char *file, Behaviour *b) {
         else if (key == "crash") b->crash = value == "1";
         else if (key == "say") b->say = value;
         else if (key == "print") b->print = value;
+        else if (key == "drop") b->drops = split(value, ',');
+        else if (key == "warn") b->warns.push_back(value);
+        else if (key == "parts") b->parts = std::atoi(value.c_str());
+        else if (key == "lost_part") b->lost_part = std::atoi(value.c_str());
+        else if (key == "empty") b->empty = value == "1";
+        else if (key == "no_report") b->no_report = value == "1";
+        else if (key == "cut_report") b->cut_report = value == "1";
     }
     return true;
 }
@@ -114,6 +135,28 @@ void write_output(FILE *f, const char *input, int model, const Behaviour &b) {
         }
     for (size_t i = 0; i < parameters.size(); ++i) iges_line(f, parameters[i], 'P', static_cast<int>(i) + 1);
     iges_line(f, "S      1G      1D" + std::to_string(d) + "P" + std::to_string(p), 'T', 1);
+}
+
+std::string tabbed(const std::string &fields) {
+    std::string t = fields;
+    for (char &c : t)
+        if (c == ':') c = '\t';
+    return t;
+}
+
+// The conversion report as the module writes it (see include/planex.h).
+void write_report(const char *input, int model, int result, const std::vector<std::string> &parts, const Behaviour &b) {
+    FILE *f = std::fopen(PLANEX_CONVERSION_REPORT, "w");
+    if (!f) return;
+    std::fprintf(f, "planex-conversion-report\t1\nversion\tfake\ninput\t%s\nmodel\t%d\tM\nresult\t%d\n", input, model, result);
+    std::fprintf(f, "read\t1002\t1\n");
+    for (auto [type, count] : b.entities) std::fprintf(f, "written\t%d\t%d\tTYPE%d\n", type, count, type);
+    for (const std::string &p : parts) std::fprintf(f, "part\t%s\n", p.c_str());
+    for (const std::string &d : b.drops) std::fprintf(f, "element\t%s\n", tabbed(d).c_str());
+    for (const std::string &w : b.warns) std::fprintf(f, "warning\t%s\n", tabbed(w).c_str());
+    if (b.empty) std::fprintf(f, "warning\t3\tempty_output\tnothing was translated\n");
+    if (!b.cut_report) std::fprintf(f, "end\n");
+    std::fclose(f);
 }
 
 std::string read_all(const char *name) {
@@ -225,6 +268,18 @@ FAKE_EXPORT int execute3(const char *input, const char *output, const char *sett
 
     int result = model - 1 < static_cast<int>(b.results.size()) ? b.results[model - 1] : 0;
     std::fclose(out);
+    std::vector<std::string> parts = {output};
+    for (int n = 2; n <= b.parts; ++n) {
+        std::string name = std::string(output);
+        name = name.substr(0, name.size() > 6 ? name.size() - 6 : 0) + "n" + std::to_string(n) + ".igs";
+        if (FILE *part = n == b.lost_part ? nullptr : std::fopen(name.c_str(), "w")) {
+            write_output(part, input, model, b);
+            std::fclose(part);
+        }
+        parts.push_back(name);
+    }
+    if (b.empty) std::remove(output);
+    if (!b.no_report) write_report(input, model, result, parts, b);
     std::fclose(lect);
     std::fclose(ecrit);
     std::fclose(fdir);
