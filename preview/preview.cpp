@@ -76,7 +76,7 @@ RenderResult render_iges(const std::string &iges, const std::string &output, For
                          const RenderOptions &options) {
     RenderResult r;
     Scene scene;
-    if (!read_scene(iges, options.max_points, &scene, &r.error)) return r;
+    if (!read_scene(iges, options.max_points, options.skip_geometry_copies, &scene, &r.error)) return r;
     for (const auto &[key, value] : scene.undrawn) r.undrawn.push_back({key.first, key.second, value.first, value.second});
     r.drawn = scene.drawn;
     r.sheets = static_cast<int>(scene.sheets.size());

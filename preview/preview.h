@@ -27,6 +27,10 @@ struct RenderOptions {
     // The most points the picture holds (about 16 bytes each): past it, the rest of the file
     // is reported, not drawn, so that no file can exhaust the memory.
     long max_points = 40000000L;
+    // The output of the converter's geometry profile: its independent curves and groups
+    // flagged as annotation are copies of the drafting entities beside them (leaders, witness
+    // lines, hatching, texts as strokes), left out so that the drawing is not drawn twice.
+    bool skip_geometry_copies = false;
 };
 
 struct RenderResult {

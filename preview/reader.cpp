@@ -135,8 +135,9 @@ std::vector<double> dash_lengths(const Scene &scene, int dash, double unit_mm) {
 
 // ---- reader ----
 
-Reader::Reader(const Handle(IGESData_IGESModel) &model, const Interface_GeneralLib &lib, long max_points, Scene &s)
-    : scene(s), model_(model), lib_(lib), points_left_(max_points) {
+Reader::Reader(const Handle(IGESData_IGESModel) &model, const Interface_GeneralLib &lib, long max_points,
+               bool skip_copies, Scene &s)
+    : scene(s), model_(model), lib_(lib), points_left_(max_points), skip_copies_(skip_copies) {
     const IGESData_GlobalSection &g = model->GlobalSection();
     max_weight_ = g.MaxLineWeight();
     weight_grad_ = g.LineWeightGrad();
@@ -535,6 +536,11 @@ void Reader::draw_top_level() {
         if (e->TypeNumber() == 402 && !Handle(IGESDraw_LabelDisplay)::DownCast(e).IsNull()) continue;
         if (e->BlankStatus() == 1) continue;
         if (held.count(e.get()) != 0) continue;
+        // The geometry profile's copies: independent curves and stroke groups (402 form 7)
+        // whose use is annotation.
+        if (skip_copies_ && e->UseFlag() == 1 && e->SubordinateStatus() == 0 &&
+            ((e->TypeNumber() >= 100 && e->TypeNumber() < 200) || (e->TypeNumber() == 402 && e->FormNumber() == 7)))
+            continue;
 
         current_type_ = e->TypeNumber();
         current_form_ = e->FormNumber();
@@ -572,7 +578,7 @@ void Reader::draw_top_level() {
 
 void Reader::read() { draw_top_level(); }
 
-bool read_scene(const std::string &path, long max_points, Scene *scene, std::string *error) {
+bool read_scene(const std::string &path, long max_points, bool skip_copies, Scene *scene, std::string *error) {
     try {
         // Loaded without a work session: its check pass trips over views it could not read.
         IGESControl_Controller::Init();
@@ -587,7 +593,7 @@ bool read_scene(const std::string &path, long max_points, Scene *scene, std::str
             return false;
         }
         Interface_GeneralLib lib(protocol);
-        Reader r(model, lib, max_points, *scene);
+        Reader r(model, lib, max_points, skip_copies, *scene);
         r.read();
     } catch (const Standard_Failure &f) {
         *error = "cannot read the IGES file " + path + ": " + f.GetMessageString();

@@ -21,9 +21,10 @@ class IGESDimen_WitnessLine;
 
 namespace preview {
 
-// Reads `path` into `scene`, keeping at most `max_points` points. False with the reason
-// when the file cannot be read at all.
-bool read_scene(const std::string &path, long max_points, Scene *scene, std::string *error);
+// Reads `path` into `scene`, keeping at most `max_points` points, without the geometry
+// profile's copies when `skip_copies` (RenderOptions). False with the reason when the file
+// cannot be read at all.
+bool read_scene(const std::string &path, long max_points, bool skip_copies, Scene *scene, std::string *error);
 
 constexpr int MAX_DEPTH = 48;
 
@@ -41,7 +42,8 @@ struct Place {
 
 class Reader {
 public:
-    Reader(const Handle(IGESData_IGESModel) &model, const Interface_GeneralLib &lib, long max_points, Scene &scene);
+    Reader(const Handle(IGESData_IGESModel) &model, const Interface_GeneralLib &lib, long max_points, bool skip_copies,
+           Scene &scene);
     void read();
 
     // Draws one entity (and what it holds) at `place`; false when its type is not drawn.
@@ -94,6 +96,7 @@ private:
     long points_left_ = 0;  // path points and texts the picture may still take
     bool points_reported_ = false;
     int current_type_ = 0, current_form_ = 0;  // the top-level entity being drawn
+    bool skip_copies_ = false;  // the geometry profile's copies are not drawn
     std::map<const Standard_Transient *, int> patterns_;  // 304 definition -> Style::dash
 };
 

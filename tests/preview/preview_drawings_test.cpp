@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,17 +83,22 @@ AnnotationParts dimension_along_x(double length, double y) {
     return linear;
 }
 
-// Converts `model` and draws its output as SVG; returns the picture read back.
-Picture convert_and_draw(const std::string &model, preview::RenderResult *result = nullptr) {
+// Converts `model` and draws its output as SVG; returns the picture read back. With
+// `geometry_profile` the output is the geometry profile's, drawn with `options`.
+Picture convert_and_draw(const std::string &model, preview::RenderResult *result = nullptr,
+                         bool geometry_profile = false, const preview::RenderOptions &options = {}) {
     e2e::write_settings("visible.vnt");
     // Texts and older annotations are read only with OLDENTITY2D at 0.
     std::string settings = test_env::read_file("visible.vnt");
     size_t at = settings.find("OLDENTITY2D=1");
     EXPECT_NE(at, std::string::npos);
     if (at != std::string::npos) settings[at + 12] = '0';
+    at = settings.find("\nGEOMETRIE=0");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos && geometry_profile) settings[at + 11] = '1';
     test_env::write_file("visible.vnt", settings);
     EXPECT_EQ(e2e::convert(model, "out.igs", "visible.vnt"), 0);
-    preview::RenderResult r = preview::render_iges("out.igs", "out.svg", preview::Format::svg);
+    preview::RenderResult r = preview::render_iges("out.igs", "out.svg", preview::Format::svg, options);
     EXPECT_TRUE(r.ok) << r.error;
     if (result) *result = r;
     return svg_reading::read("out.svg");
@@ -217,6 +223,49 @@ TEST(PreviewOfConversions, TextsOfATurnedViewReadAlongWhatTheyAnnotate) {
         const double ox = t.m[4] - a.x, oy = t.m[5] - a.y;
         EXPECT_NEAR(-ox * sn + oy * cs, 0, 1e-6);
     }
+}
+
+TEST(PreviewOfConversions, TheGeometryProfilesCopiesAreLeftOutWhenAsked) {
+    test_env::TempDir dir;
+    write_model("profile.model", [](Model &m, DraftingBuilder &d) {
+        const double a[2] = {10, 10}, b[2] = {60, 10};
+        d.line(1, a, b);
+        TextsBuilder t(m);
+        TextParameters text;
+        text.u1 = 10, text.u2 = 20;
+        text.strings = {{1, 0.0, 1, "HELLO"}};
+        text.sizes = {{3.0, 2.0}};
+        t.text(1, text);
+        ShapesBuilder s(m);
+        HatchedArea h;
+        h.contours = {{1, {{100, 100}, {200, 100}, {100, 180}}}};
+        s.hatched(1, h);
+        AnnotationsBuilder n(m);
+        n.dimension(1, 1, 0, dimension_along_x(40, 60));
+    });
+    // Paths by the entity type they were drawn for, and the texts.
+    auto counts = [](const Picture &pic) {
+        std::map<int, size_t> by_type;
+        for (const auto &p : pic.paths) ++by_type[p.type];
+        return by_type;
+    };
+    auto strings = [](const Picture &pic) {
+        std::vector<std::string> s;
+        for (const auto &t : pic.texts) s.push_back(t.text);
+        std::sort(s.begin(), s.end());
+        return s;
+    };
+    const Picture plain = convert_and_draw("profile.model");
+    const Picture doubled = convert_and_draw("profile.model", nullptr, true);
+    preview::RenderOptions skip;
+    skip.skip_geometry_copies = true;
+    const Picture profile = convert_and_draw("profile.model", nullptr, true, skip);
+    // The copies are there to leave out: the profile's output drawn whole has more paths.
+    EXPECT_GT(doubled.paths.size(), plain.paths.size() + 10);
+    // Without them, the profile's picture is the plain output's.
+    EXPECT_EQ(counts(profile), counts(plain));
+    EXPECT_EQ(strings(profile), strings(plain));
+    EXPECT_EQ(strings(plain), (std::vector<std::string>{"40", "HELLO"}));
 }
 
 TEST(PreviewOfConversions, CirclesEllipseAndCurveFollowTheirEquations) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "catia_builder/drafting_sheet.h"
 #include "e2e/e2e_support.h"
 #include "platform/ui.h"
 #include "shell/launcher.h"
@@ -32,6 +33,29 @@ TEST(PreviewFromHosts, BatchWritesThePictureBesideEachOutputAndReportsIt) {
 
     EXPECT_EQ(e2e::run(quoted(e2e::binary("catia2iges")) + " --preview gif x.model 2> err.txt"), 2);
     EXPECT_NE(test_env::read_file("err.txt").find("--preview needs svg, png or pdf"), std::string::npos);
+}
+
+TEST(PreviewFromHosts, TheGeometryProfilesPictureIsTheDrawingOnce) {
+    test_env::TempDir dir;
+    catia_builder::write_annotated_sheet("sheet.model");
+    // The pictures' elements, by kind.
+    auto elements = [](const std::string &svg) {
+        size_t paths = 0, texts = 0;
+        for (size_t at = svg.find("<path "); at != std::string::npos; at = svg.find("<path ", at + 1)) ++paths;
+        for (size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) ++texts;
+        return std::make_pair(paths, texts);
+    };
+    const std::string catia2iges = quoted(e2e::binary("catia2iges"));
+    ASSERT_EQ(e2e::run(catia2iges + " -q --preview svg -o plain/ sheet.model > log.txt 2>&1"), 0)
+        << test_env::read_file("log.txt");
+    ASSERT_EQ(e2e::run(catia2iges + " -q --profile geometry --preview svg -o profile/ sheet.model > log.txt 2>&1"), 0)
+        << test_env::read_file("log.txt");
+    const auto plain = elements(test_env::read_file("plain/sheet-gi-2d.svg"));
+    EXPECT_GT(plain.first, 10u);
+    EXPECT_EQ(plain.second, 2u);  // the note and the dimension's value
+    EXPECT_EQ(elements(test_env::read_file("profile/sheet-gi-2d.svg")), plain);
+    // The profile's copies are in its output all the same.
+    EXPECT_GT(test_env::read_file("profile/sheet-gi-2d.igs").size(), test_env::read_file("plain/sheet-gi-2d.igs").size());
 }
 
 TEST(PreviewFromHosts, IgesviewCommandLine) {

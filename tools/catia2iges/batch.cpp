@@ -385,7 +385,10 @@ bool Batch::spawn(Job &job) {
     std::vector<const char *> argv = {self_.c_str(), "--worker", module_.c_str(), job.input_abs.c_str(),
                                       staged_output.c_str(), settings_.c_str(), model.c_str(),
                                       workdir.c_str()};
-    if (!options_.preview.empty()) argv.push_back(options_.preview.c_str());
+    if (!options_.preview.empty()) {
+        argv.push_back(options_.preview.c_str());
+        if (!options_.profile.empty()) argv.push_back(options_.profile.c_str());
+    }
     argv.push_back(nullptr);
     pid_t parent = getpid();
     pid_t pid = fork();

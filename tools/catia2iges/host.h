@@ -141,10 +141,11 @@ bool temporary_folder(std::string *folder, std::string *error);
 // Runs one conversion in the current directory: loads the module, runs execute3 with host
 // text controls whose percentages go to `progress_fd` as "P stage percent" lines, and writes
 // "R result" to progress_fd. With a picture format ("" for none), every part of a converted
-// output is then drawn beside it (draw_previews). The run files stay where the module wrote
-// them, for the batch. Returns the process exit status of the worker.
+// output is then drawn beside it (draw_previews; `profile` is the batch's --profile). The run
+// files stay where the module wrote them, for the batch. Returns the process exit status.
 int run_worker(const std::string &module, const std::string &input, const std::string &output,
-               const std::string &settings, int model, int progress_fd, const std::string &preview = "");
+               const std::string &settings, int model, int progress_fd, const std::string &preview = "",
+               const std::string &profile = "");
 
 // ---- preview ----
 
@@ -152,10 +153,10 @@ int run_worker(const std::string &module, const std::string &input, const std::s
 bool preview_format_known(const std::string &format);
 // In the worker, after a conversion: draws each output part that is there (the parts the
 // module's conversion report in the current directory names, in the folder of `output`, or
-// else `output` itself) as NAME.svg|.png|.pdf beside it. Returns the protocol lines for the
-// batch: "U type form count" for what a picture leaves out, then "V picture" or "X reason"
-// for each part.
-std::string draw_previews(const std::string &format, const std::string &output);
+// else `output` itself) as NAME.svg|.png|.pdf beside it; with the geometry profile, without
+// its copies of the annotations. Returns the protocol lines for the batch: "U type form
+// count" for what a picture leaves out, then "V picture" or "X reason" for each part.
+std::string draw_previews(const std::string &format, const std::string &output, const std::string &profile = "");
 // In the batch: takes a "U", "V" or "X" line of the worker (the pictures into *staged, as
 // drawn in the staging folder); false for any other line.
 bool take_preview_line(const std::string &line, Job *job, std::vector<std::string> *staged);

@@ -35,7 +35,7 @@ bool preview_format_known(const std::string &format) {
     return preview::format_from_name(format, &f);
 }
 
-std::string draw_previews(const std::string &format_name, const std::string &output) {
+std::string draw_previews(const std::string &format_name, const std::string &output, const std::string &profile) {
     preview::Format format;
     if (!preview::format_from_name(format_name, &format)) return std::string();
     const ConversionReport report = read_conversion_report(PLANEX_CONVERSION_REPORT);
@@ -48,7 +48,9 @@ std::string draw_previews(const std::string &format_name, const std::string &out
     for (const std::string &part : parts) {
         if (!regular_file(part)) continue;  // nothing written, or no drafting: the batch says so
         const std::string picture = strip_extension(part) + "." + preview::format_extension(format);
-        preview::RenderResult r = preview::render_iges(part, picture, format);
+        preview::RenderOptions options;
+        options.skip_geometry_copies = profile == "geometry";
+        preview::RenderResult r = preview::render_iges(part, picture, format, options);
         for (const preview::Undrawn &u : r.undrawn)
             lines += "U " + std::to_string(u.type) + " " + std::to_string(u.form) + " " + std::to_string(u.count) + "\n";
         lines += r.ok ? "V " + one_line(picture) + "\n" : "X " + one_line(r.error) + "\n";

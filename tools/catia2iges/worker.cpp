@@ -48,7 +48,8 @@ void on_progress_text(void *user, UiHandle, const char *text) {
 }  // namespace
 
 int run_worker(const std::string &module, const std::string &input, const std::string &output,
-               const std::string &settings, int model, int progress_fd, const std::string &preview) {
+               const std::string &settings, int model, int progress_fd, const std::string &preview,
+               const std::string &profile) {
     progress_fd_ = progress_fd;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -93,7 +94,7 @@ int run_worker(const std::string &module, const std::string &input, const std::s
     }
     write_all(progress_fd, "R " + std::to_string(result) + "\n");
     // The pictures are drawn here, beside the other workers, not in the batch after them all.
-    if (result == PLANEX_CONVERTED && !preview.empty() && !cancel_word) write_all(progress_fd, draw_previews(preview, output));
+    if (result == PLANEX_CONVERTED && !preview.empty() && !cancel_word) write_all(progress_fd, draw_previews(preview, output, profile));
     for (planex_window c : controls) ui_text_control_destroy(c);
     return 0;
 }
