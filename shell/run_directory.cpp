@@ -1,23 +1,17 @@
 // The temporary working directory of a conversion.
 #include "shell/run_directory.h"
 
-#include <dirent.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
+
+#include "planex_host.h"
 
 namespace shell {
 
 std::string absolute_path(const std::string &path) {
-    if (path.empty() || path[0] == '/') return path;
-    char here[4096];
-    if (!getcwd(here, sizeof here)) return path;
-    std::string p = path;
-    while (p.compare(0, 2, "./") == 0) p.erase(0, 2);
-    return std::string(here) + "/" + p;
+    return path.empty() ? path : planex_host::absolute_path(path);
 }
 
 RunDirectory::RunDirectory() {
@@ -43,17 +37,8 @@ RunDirectory::~RunDirectory() {
     if (chdir(previous_.c_str()) != 0) {
         // The launcher's directory is gone; the run directory is still removed below.
     }
-    // A module writes plain files here; nothing deeper is expected, and nothing else is touched.
-    std::unique_ptr<DIR, int (*)(DIR *)> d(opendir(path_.c_str()), closedir);
-    if (d) {
-        std::vector<std::string> names;
-        while (struct dirent *e = readdir(d.get())) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        for (const std::string &n : names) std::remove((path_ + "/" + n).c_str());
-    }
-    rmdir(path_.c_str());
+    // What the module left here goes with the directory; a link's target is never touched.
+    planex_host::remove_own_directory(path_);
 }
 
 }  // namespace shell

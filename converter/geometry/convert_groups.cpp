@@ -407,8 +407,13 @@ EntityRef *offset_curve_to_curve(OffsetCurve3d *offset, Polyline **made) {
     Offsetter o = {{ref->ratios[0] / length, ref->ratios[1] / length, ref->ratios[2] / length}, offset->distance};
     EntityRef *basis = offset->basis_curve;
     if (basis->kind == kind::line || basis->kind == kind::polyline || basis->kind == kind::circle ||
-        basis->kind == kind::trimmed_curve)
-        return offset_in_place(o, basis) ? basis : nullptr;
+        basis->kind == kind::trimmed_curve) {
+        if (!offset_in_place(o, basis)) return nullptr;
+        // The basis now lies at the offset: a record written again (a detail written under each
+        // of its placements) is not moved a second time.
+        offset->distance = 0.0;
+        return basis;
+    }
     // Other curves: their polyline, offset point by point.
     Polyline *line = new_polyline();
     if (!line) return nullptr;

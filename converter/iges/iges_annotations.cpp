@@ -930,7 +930,11 @@ void write_general_symbol(GeneralSymbol *g) {
         write_leader(t);
     }
     int note_p = stack_pop();
-    if (geometry == 0) {
+    // What the geometry wrote decides the entity: a geometry that wrote nothing counts as none.
+    int *drawn = nullptr;
+    const int drawn_count = take_written_pointers(geometry, &drawn);
+    if (drawn_count == 0) {
+        pool_free(drawn);
         // A General Symbol must hold geometry, and receivers refuse one without: a label
         // with leaders is a General Label, one without is its note alone.
         leave();
@@ -946,8 +950,7 @@ void write_general_symbol(GeneralSymbol *g) {
         begin_entity_header(210, &label);
         start_parameters();
         add_pointer(note_p);
-        add_integer(leaders);
-        for (int i = 0; i < leaders; ++i) add_pointer(stack_pop());
+        add_pointer_list(leaders);
         end_entity();
         leave();
         return;
@@ -956,7 +959,9 @@ void write_general_symbol(GeneralSymbol *g) {
     begin_entity_header(228, &g->header);
     start_parameters();
     add_pointer(note_p);
-    add_pointer_list(geometry);
+    add_integer(drawn_count);
+    for (int i = 0; i < drawn_count; ++i) add_integer(drawn[i]);
+    pool_free(drawn);
     add_pointer_list(leaders);
     end_entity();
     leave();

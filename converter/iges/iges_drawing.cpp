@@ -56,8 +56,12 @@ void begin_drawing_entity(Drawing *d, int first, int last, bool loose) {
     add_pointer_list(loose ? d->loose_count : 0);
 }
 
+// Each one a step of the writing's progress, where a stop request is seen, as in a view.
 void write_loose_entities(Drawing *d) {
-    for (int i = 0; i < d->loose_count; ++i) write_entity(d->loose_entities[i], nullptr);
+    for (int i = 0; i < d->loose_count; ++i) {
+        if (iges_writing_step()) stack_push(0);
+        else write_entity(d->loose_entities[i], nullptr);
+    }
 }
 
 void write_views(Drawing *d, int first, int last) {

@@ -8,6 +8,7 @@
 #include "iges/iges_finite.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -35,6 +36,8 @@ void add_integer(long value) {
 
 int take_written_pointers(int count, int **kept) {
     *kept = count > 0 ? static_cast<int *>(st_malloc(sizeof(int) * static_cast<std::size_t>(count))) : nullptr;
+    if (count > 0 && !*kept)
+        run_warning(WARNING_OTHER, "the memory pool is exhausted: a list of sub-entities was written empty");
     int n = 0;
     for (int i = 0; i < count; ++i) {
         int pointer = stack_pop();

@@ -138,13 +138,13 @@ void collect_stroke(const double *xy, int count, void *context) {
 }
 
 bool font_ready() {
-    if (stroke_font_ready()) return true;
     const Settings *s = settings_current();
     const char *path = s && s->POLICE_TRAITS && s->POLICE_TRAITS[0] ? s->POLICE_TRAITS : DEFAULT_STROKE_FONT;
+    // The font of the path already loaded costs a comparison.
     if (stroke_font_load(path) == 0) return true;
-    static bool said = false;  // once per loaded module: every note would repeat it
-    if (!said) st_fprintf(error_log(), "> police de traits %s illisible : textes non dessines\n", path);
-    said = true;
+    IgesWriter &w = writer();
+    if (!w.stroke_font_said) st_fprintf(error_log(), "> police de traits %s illisible : textes non dessines\n", path);
+    w.stroke_font_said = 1;
     return false;
 }
 
@@ -173,7 +173,8 @@ void profile_note(IgesEntityAttributes a, const ProfileText *texts, int count) {
     StrokeList l;
     for (int i = 0; i < count; ++i) {
         const ProfileText &t = texts[i];
-        if (!t.text || !finite_all(&t.x, 7)) continue;
+        const double values[7] = {t.x, t.y, t.z, t.width, t.height, t.slant, t.rotation};
+        if (!t.text || !finite_all(values, 7)) continue;
         l.z = t.z;
         StrokeBox box = {t.x, t.y, t.height, t.width, t.rotation, M_PI / 2 - t.slant};
         stroke_text(t.text, static_cast<int>(std::strlen(t.text)), box, collect_stroke, &l);
@@ -185,8 +186,7 @@ void profile_note(IgesEntityAttributes a, const ProfileText *texts, int count) {
         for (int i = 0, at = 0; i < l.strokes; at += l.counts[i++]) write_path(2, a, l.xyz + 3 * at, l.counts[i]);
         w.depth = 1;
         begin_copy(402, 7, a);
-        add_integer(l.strokes);
-        for (int i = 0; i < l.strokes; ++i) add_integer(stack_pop());
+        add_pointer_list(l.strokes);
         end_entity();
     });
 }
@@ -291,7 +291,8 @@ void profile_area(IgesEntityAttributes a, const double *points, const int *count
             high = std::max(high, e.high);
         }
     }
-    if (n == 0 || (high - low) / spacing > MAX_HATCH_LINES) {
+    if (n == 0 || !(std::fabs(low / spacing) < 1e15) || !(std::fabs(high / spacing) < 1e15) ||
+        (high - low) / spacing > MAX_HATCH_LINES) {
         if (n > 0) st_fprintf(error_log(), "> hachures de pas %g trop serrees : lignes non dessinees\n", spacing);
         std::free(edges);
         return;
@@ -303,8 +304,12 @@ void profile_area(IgesEntityAttributes a, const double *points, const int *count
     double *cuts = static_cast<double *>(std::malloc(sizeof(double) * static_cast<size_t>(n)));
     if (active && cuts) {
         int next = 0, live = 0;
-        for (long k = static_cast<long>(std::ceil(low / spacing)); k * spacing <= high; ++k) {
-            const double c = k * spacing;
+        // Lines at the multiples of the spacing between low and high, counted from the first so
+        // that no integer has to hold low / spacing.
+        const double first = std::ceil(low / spacing);
+        const long lines = static_cast<long>(std::floor((high - first * spacing) / spacing)) + 1;
+        for (long i = 0; i < lines; ++i) {
+            const double c = (first + static_cast<double>(i)) * spacing;
             while (next < n && edges[next].low <= c) active[live++] = &edges[next++];
             int kept = 0, found = 0;
             for (int i = 0; i < live; ++i) {

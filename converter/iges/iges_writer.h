@@ -57,6 +57,8 @@ struct IgesWriter {
     // Set while the geometry profile writes its copies of annotations: they are flagged as
     // annotation whatever their type.
     int annotation_copy;
+    // The stroke font the profile could not read was said in the error log (once a run).
+    int stroke_font_said;
 };
 
 // ---- the context ----

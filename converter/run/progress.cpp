@@ -11,7 +11,7 @@ namespace {
 
 void on_abort(void *) { run_state().cancel = 1; }
 
-bool host_cancelled(const RunState &r) { return r.host_cancel && *r.host_cancel == 1; }
+bool host_cancelled(const RunState &r) { return r.host_cancel && __atomic_load_n(r.host_cancel, __ATOMIC_RELAXED) == 1; }
 
 // The span of the current stage that progress_step walks.
 struct StepSpan {

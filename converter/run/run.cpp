@@ -44,14 +44,13 @@ bool take_name(char (&dst)[RUN_NAME_SIZE], const char *src) {
     return true;
 }
 
-bool cancel_requested(const RunState &r) {
-    if (r.cancel) return true;
-    return r.progress_mode == 0 && r.host_cancel && *r.host_cancel == 1;
+// The host's cancel word may be set by a signal handler or another thread while the run
+// reads it: an atomic load, so that every read sees the word as it is now.
+bool host_cancel_requested(const RunState &r) {
+    return r.progress_mode == 0 && r.host_cancel && __atomic_load_n(r.host_cancel, __ATOMIC_RELAXED) == 1;
 }
 
-bool host_cancel_requested(const RunState &r) {
-    return r.progress_mode == 0 && r.host_cancel && *r.host_cancel == 1;
-}
+bool cancel_requested(const RunState &r) { return r.cancel || host_cancel_requested(r); }
 
 // Step 2: the run's shared records.
 bool initialise(RunState &r) {

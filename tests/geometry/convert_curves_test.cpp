@@ -369,6 +369,10 @@ TEST_F(ConvertTest, OffsetCurvesInTheirPlane) {
     EXPECT_XYZ(*bent->points[0], 0, 1, 0, 1e-12);
     EXPECT_XYZ(*bent->points[1], 9, 1, 0, 1e-12);
     EXPECT_XYZ(*bent->points[2], 9, 10, 0, 1e-12);
+    // Converted again (its detail written under another placement), it stays where it is.
+    ASSERT_EQ(offset_curve_to_curve(corner, &made), corner->basis_curve);
+    EXPECT_XYZ(*bent->points[0], 0, 1, 0, 1e-12);
+    EXPECT_XYZ(*bent->points[2], 9, 10, 0, 1e-12);
 
     auto circle_of = [](double radius) {
         Axis2Placement3d *at = new_axis2_placement_3d();

@@ -530,13 +530,16 @@ TEST(WriteGeneralSymbols, NoteGeometryAndLeaders) {
     EXPECT_EQ(r.file.at(std::stoi(e->parameters[6]))->type, 214);
 }
 
-// A General Symbol must hold geometry: without, a symbol with leaders is a General Label and
-// one without is its note alone, and Open CASCADE loads each without a complaint.
+// A General Symbol must hold geometry: without (or with geometry that wrote nothing), a
+// symbol with leaders is a General Label and one without is its note alone, and Open CASCADE
+// loads each without a complaint.
 TEST(WriteGeneralSymbols, WithoutGeometryALabelOrANote) {
     IgesRun run;
     run.start();
-    auto symbol = [](int leaders, bool with_note) {
+    auto symbol = [](int leaders, bool with_note, int unwritten_geometry = 0) {
         GeneralSymbol *g = new_general_symbol();
+        g->geometry_count = unwritten_geometry;
+        g->geometry = unwritten_geometry ? geometry_array<EntityRef *>(unwritten_geometry) : nullptr;
         g->header.view = 0;
         g->header.form = 2;
         g->header.entity_number = 40 + leaders;
@@ -550,8 +553,11 @@ TEST(WriteGeneralSymbols, WithoutGeometryALabelOrANote) {
     const int labelled = put(kind::general_symbol, symbol(2, true));
     const int noted = put(kind::general_symbol, symbol(0, true));
     const int nothing = put(kind::general_symbol, symbol(0, false));
+    const int unwritten = put(kind::general_symbol, symbol(2, true, 2));
     iges_checker::Result r = written(run);
     EXPECT_TRUE(r.file.of_type(228).empty());
+    ASSERT_NE(r.file.at(unwritten), nullptr);
+    EXPECT_EQ(r.file.at(unwritten)->type, 210);
     const Entity *label = r.file.at(labelled);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->type, 210);
@@ -565,8 +571,8 @@ TEST(WriteGeneralSymbols, WithoutGeometryALabelOrANote) {
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->type, 212);
     EXPECT_EQ(nothing, 0);
-    EXPECT_EQ(r.file.of_type(212).size(), 2u);
-    EXPECT_EQ(run.writer().type_counts[210], 1);
+    EXPECT_EQ(r.file.of_type(212).size(), 3u);
+    EXPECT_EQ(run.writer().type_counts[210], 2);
 }
 
 // HACHURES: a suppressed hatching is named in the element records and takes neither a

@@ -303,24 +303,14 @@ void Batch::print_result(const Job &j) {
     err += preview_notes(j, label);
     // The module's own lines: on request, and always for a model that failed.
     if (!j.diagnostics.empty() && (options_.verbose || j.status == Status::Failed)) {
-        std::string d = terminal_text(j.diagnostics);
-        // terminal_text shows line ends too; lines are what is wanted here.
-        std::string lines;
-        for (size_t i = 0; i < d.size(); ++i) {
-            if (d.compare(i, 4, "\\x0a") == 0) {
-                lines += '\n';
-                i += 3;
-            } else {
-                lines += d[i];
-            }
+        // Line by line, each shown safe for the terminal and indented under the model.
+        const std::string &d = j.diagnostics;
+        for (size_t start = 0; start < d.size();) {
+            size_t end = d.find('\n', start);
+            if (end == std::string::npos) end = d.size();
+            err += "        " + terminal_text(d.substr(start, end - start)) + "\n";
+            start = end + 1;
         }
-        if (!lines.empty() && lines.back() != '\n') lines += '\n';
-        std::string indented = "        ";
-        for (size_t i = 0; i < lines.size(); ++i) {
-            indented += lines[i];
-            if (lines[i] == '\n' && i + 1 < lines.size()) indented += "        ";
-        }
-        err += indented;
     }
     if (!err.empty()) {
         std::fputs(err.c_str(), stderr);

@@ -48,16 +48,30 @@ bool read_input_list(const std::string &file, std::vector<std::string> *paths, s
     return true;
 }
 
-std::vector<std::string> shard_of(const std::vector<std::string> &inputs, int k, int n) {
-    std::vector<std::string> distinct(inputs);
+namespace {
+
+// The items whose path ranks K-1 modulo N among the distinct paths: a share that depends on
+// the set of paths only, not on their order.
+template <typename T, typename PathOf>
+std::vector<T> share_of(const std::vector<T> &items, PathOf path_of, int k, int n) {
+    std::vector<std::string> distinct;
+    distinct.reserve(items.size());
+    for (const T &item : items) distinct.push_back(path_of(item));
     std::sort(distinct.begin(), distinct.end());
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    std::vector<std::string> share;
-    for (const std::string &p : inputs) {
-        size_t rank = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), p) - distinct.begin());
-        if (rank % static_cast<size_t>(n) == static_cast<size_t>(k - 1)) share.push_back(p);
+    std::vector<T> share;
+    for (const T &item : items) {
+        const auto at = std::lower_bound(distinct.begin(), distinct.end(), path_of(item));
+        if (static_cast<size_t>(at - distinct.begin()) % static_cast<size_t>(n) == static_cast<size_t>(k - 1))
+            share.push_back(item);
     }
     return share;
+}
+
+}  // namespace
+
+std::vector<std::string> shard_of(const std::vector<std::string> &inputs, int k, int n) {
+    return share_of(inputs, [](const std::string &p) -> const std::string & { return p; }, k, n);
 }
 
 bool form_inputs(Options *o, std::string *error) {
@@ -71,18 +85,7 @@ bool form_inputs(Options *o, std::string *error) {
 }
 
 std::vector<InputFile> shard_inputs(const std::vector<InputFile> &inputs, int k, int n) {
-    std::vector<std::string> all;
-    all.reserve(inputs.size());
-    for (const InputFile &in : inputs) all.push_back(in.path);
-    std::vector<std::string> distinct(all);
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    std::vector<InputFile> share;
-    for (const InputFile &in : inputs) {
-        size_t rank = static_cast<size_t>(std::lower_bound(distinct.begin(), distinct.end(), in.path) - distinct.begin());
-        if (rank % static_cast<size_t>(n) == static_cast<size_t>(k - 1)) share.push_back(in);
-    }
-    return share;
+    return share_of(inputs, [](const InputFile &in) -> const std::string & { return in.path; }, k, n);
 }
 
 }  // namespace host

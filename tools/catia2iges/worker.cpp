@@ -18,9 +18,10 @@ namespace host {
 namespace {
 
 // Set by SIGINT; the module reads it in its loops and between its phases and stops with 1.
-volatile int cancel_word = 0;
+// A lock-free atomic store is safe in a signal handler, and the module loads it atomically.
+int cancel_word = 0;
 
-void on_sigint(int) { cancel_word = 1; }
+void on_sigint(int) { __atomic_store_n(&cancel_word, 1, __ATOMIC_RELAXED); }
 
 void write_all(int fd, const std::string &s) {
     const char *p = s.data();
@@ -85,7 +86,7 @@ int run_worker(const std::string &module, const std::string &input, const std::s
     // The module reopens standard error on its own error log for the run; keep ours.
     int saved_stderr = fcntl(2, F_DUPFD_CLOEXEC, 3);
     int result = execute3(input.c_str(), output.c_str(), settings.c_str(), 0, model, -1, controls,
-                          const_cast<int *>(&cancel_word));
+                          &cancel_word);
     // What the run's files buffered belongs in the log the batch assembles.
     std::fflush(nullptr);
     if (saved_stderr >= 0) {
