@@ -95,7 +95,8 @@ int run_worker(const std::string &module, const std::string &input, const std::s
     }
     write_all(progress_fd, "R " + std::to_string(result) + "\n");
     // The pictures are drawn here, beside the other workers, not in the batch after them all.
-    if (result == PLANEX_CONVERTED && !preview.empty() && !__atomic_load_n(&cancel_word, __ATOMIC_RELAXED)) write_all(progress_fd, draw_previews(preview, output, profile));
+    if (result == PLANEX_CONVERTED && !preview.empty() && !__atomic_load_n(&cancel_word, __ATOMIC_RELAXED))
+        write_all(progress_fd, draw_previews(preview, output, profile));
     for (planex_window c : controls) ui_text_control_destroy(c);
     return 0;
 }
