@@ -256,6 +256,13 @@ Group *replica_to_group(GeometricSetReplica *replica) {
     return group;
 }
 
+bool replica_reversible(const GeometricSetReplica *replica) {
+    if (!replica || !replica->transformation) return true;
+    Inverse inverse;
+    Direction second;
+    return invert(operator_of_select(replica->transformation, &second), &inverse);
+}
+
 void put_back_replica_group(Group *group, const GeometricSetReplica *replica) {
     if (!group || !replica || !replica->transformation) return;
     Inverse inverse;

@@ -38,6 +38,9 @@ void free_converted_group(Group *group);
 // replica's transformation: a 3D operator (kind 22), a 2D one (kind 21) or the select's own
 // axes, origin and scale. Null without a parent or a transformation.
 Group *replica_to_group(GeometricSetReplica *replica);
+// False when the replica's placement cannot be inverted (axes of no volume, a scale of 0 or
+// past 1e8): its elements, once moved, could not be put back.
+bool replica_reversible(const GeometricSetReplica *replica);
 // Moves the elements of a group made by replica_to_group back where they were (by the
 // inverse of the replica's transformation), so that the parent's records hold no placement
 // of one replica when another is written. Nothing is done when the placement cannot be

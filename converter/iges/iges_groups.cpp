@@ -10,6 +10,7 @@
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -361,6 +362,13 @@ void write_replica(GeometricSetReplica *replica) {
     const bool in_place = select && parent && (parent->kind == 0 || parent->kind == kind::group) &&
                           (s.EXPLOSE_GROUP == 1 ||
                            (s.MAT_GSET == 1 && select->kind == kind::cartesian_transformation_operator_3d));
+    if (in_place && !replica_reversible(replica)) {
+        // Moved copies that could not be put back would leave every later replica of the
+        // group misplaced: the replica is not written, and its element is named.
+        element_error(replica->header.entity_number, 0, REASON_BAD_DATA);
+        stack_push(0);
+        return;
+    }
     if (in_place) {
         Group *moved = replica_to_group(replica);
         write_group(moved);  // pushes 0 when the pool is exhausted

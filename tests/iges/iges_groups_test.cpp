@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/element_report.h"
 #include "geometry/drawing.h"
 #include "geometry/records.h"
 #include "iges/iges_drawing.h"
@@ -418,6 +419,27 @@ TEST(WriteReplica, ExplodedDittoIsPlaced) {
     const double want[2][6] = {{5, 2, 0, 3, 2, 0}, {30, 40, 0, 30, 41, 0}};
     for (int i = 0; i < 2; ++i)
         for (int k = 0; k < 6; ++k) EXPECT_NEAR(ends[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)], want[i][k], 1e-9) << i << " " << k;
+}
+
+// EXPLOSE_GROUP: a placement scaled past 1e8 could not be undone once applied; its replica is
+// left out and named, and the next replica of the group is placed from the group's own records.
+TEST(WriteReplica, ExplodedReplicaThatCannotBeUndoneIsLeftOut) {
+    IgesRun run;
+    run.settings().EXPLOSE_GROUP = 1;
+    run.start();
+    element_report_reset();
+    Group *parent = group_of_lines(1, 1);
+    GeometricSetReplica *flat = replica_of(parent, placement_2d(5, 2, 0, 1e9));
+    flat->header.entity_number = 77;
+    write_top(ref(kind::geometric_set_replica, flat));
+    write_top(ref(kind::geometric_set_replica, replica_of(parent, placement_2d(30, 40, 0, 1))));
+    run.finish();
+    iges_checker::Result r = expect_valid_iges(run.output_name());
+    ASSERT_EQ(r.file.of_type(110).size(), 1u);
+    EXPECT_EQ(r.file.of_type(110)[0]->parameters, (Params{"110", "30.0", "40.0", "0.0", "30.0", "41.0", "0.0"}));
+    ASSERT_EQ(element_record_count(), 1);
+    EXPECT_EQ(element_record_at(0)->number, 77);
+    EXPECT_EQ(element_record_at(0)->reason, REASON_BAD_DATA);
 }
 
 // FIGURE_TO_GROUP: a ditto scaled 1.5 and turned a quarter keeps its scale in the matrix of
