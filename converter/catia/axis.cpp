@@ -7,6 +7,7 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/container.h"
+#include "catia/element_types.h"
 #include "catia/inventory.h"
 #include "settings/settings.h"
 #include "support/pool.h"
@@ -15,7 +16,6 @@ namespace {
 
 const int AXIS_ENTRY = 32;
 const int AXIS_NAME = 27;
-const int TYPE_AXIS = 8;
 
 struct AxisTable {
     char (*names)[AXIS_ENTRY];
@@ -61,10 +61,10 @@ void _gim3asnum(const char *file_name, unsigned *count, int model, int *err) {
         // the axis systems the layer filter accepts, in walk order
         int capacity = 0, found, end = 0;
         CatiaWalk w;
-        walk_of_type(&w, TYPE_AXIS);
+        walk_of_type(&w, element_type::axis_system);
         while (walk_next(&w, &found, &end) == 0 && !end) ++capacity;
         g_axes.names = capacity ? static_cast<char (*)[AXIS_ENTRY]>(pool_alloc(AXIS_ENTRY * static_cast<std::size_t>(capacity))) : nullptr;
-        walk_of_type(&w, TYPE_AXIS);
+        walk_of_type(&w, element_type::axis_system);
         while (g_axes.names && g_axes.count < capacity && walk_next(&w, &found, &end) == 0 && !end) {
             const Settings *s = settings_current();
             int layer = 0;

@@ -38,25 +38,6 @@ int read_reals(int element, double *values, int count) {
 
 int bytes_left() { return cur_size() - cur_position(); }
 
-CartesianPoint *new_point_at(double x, double y) {
-    CartesianPoint *p = new_cartesian_point();
-    if (p) {
-        p->coordinates[0] = x;
-        p->coordinates[1] = y;
-    }
-    return p;
-}
-
-Direction *new_direction_of(double x, double y, double z) {
-    Direction *d = new_direction();
-    if (d) {
-        d->ratios[0] = x;
-        d->ratios[1] = y;
-        d->ratios[2] = z;
-    }
-    return d;
-}
-
 // The position of a conic: an axis2 placement ref of kind 13 at (x, y, 0) whose ref direction
 // is (rx, ry, 0), about (0, 0, 1). Null on exhaustion (nothing kept).
 EntityRef *new_conic_position(double x, double y, double rx, double ry) {
@@ -66,16 +47,16 @@ EntityRef *new_conic_position(double x, double y, double rx, double ry) {
     Axis2Placement3d *p = new_axis2_placement_3d();
     ref->member = p;
     if (!p) return release_axis2_placement(ref);
-    p->location = new_point_at(x, y);
-    p->ref_direction = new_direction_of(rx, ry, 0.0);
-    p->axis = new_direction_of(0.0, 0.0, 1.0);
+    p->location = new_point_xyz(x, y, 0.0);
+    p->ref_direction = new_direction_xyz(rx, ry, 0.0);
+    p->axis = new_direction_xyz(0.0, 0.0, 1.0);
     if (!p->location || !p->ref_direction || !p->axis) return release_axis2_placement(ref);
     return ref;
 }
 
 // One trim of a trimmed conic: the point at the angle, and the angle itself.
 bool set_trim(TrimmingValue trim[2], double angle, const double at[2]) {
-    trim[0].point = new_point_at(at[0], at[1]);
+    trim[0].point = new_point_xyz(at[0], at[1], 0.0);
     if (!trim[0].point) return false;
     trim[0].kind = kind::cartesian_point;
     trim[1].kind = kind::TRIM_PARAMETER;

@@ -10,11 +10,13 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/decode_elements.h"
+#include "catia/decode_placement.h"
 #include "catia/decode_text_runs.h"
+#include "catia/element_types.h"
 #include "catia/translate.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
-#include "iges/iges_text_runs.h"
+#include "geometry/text_runs.h"
 #include "settings/settings.h"
 #include "support/element_report.h"
 #include "support/files.h"
@@ -40,10 +42,6 @@ const double SYMBOL_TEXT_SPACING = 0.2727221;
 const int STRING_ROOM = 256;
 const int STRING_MAX = 255;
 
-struct PlacementData {
-    double x, y, t, k;
-};
-
 // Nested dittos decode their whole detail again at each placement, so a few kilobytes can
 // ask for millions of elements. One drawing's ditto contents are bounded by the model: the
 // elements met by the walks over the details' sets, all dittos of the drawing together, may
@@ -64,7 +62,7 @@ long budget_limit() { return DITTO_BUDGET_FLOOR + DITTO_BUDGET_PER_ELEMENT * cat
 
 // A ditto dropped for the budget: its line in the error log, and the drawing's warning once.
 int refuse_for_budget(int element) {
-    element_error(element, 90, REASON_DITTO_BUDGET);
+    element_error(element, element_type::ditto, REASON_DITTO_BUDGET);
     if (!budget.warned) {
         budget.warned = 1;
         char text[200];
@@ -84,56 +82,6 @@ int bytes_left() { return cur_size() - cur_position(); }
 double angle_of(double y, double x) {
     if (std::fabs(x) < ANGLE_TOLERANCE) return y >= ANGLE_TOLERANCE ? HALF_PI : THREE_HALF_PI;
     return std::atan2(y, x);
-}
-
-Direction *planar_direction(double x, double y) {
-    Direction *d = new_direction();
-    if (d) {
-        d->ratios[0] = x;
-        d->ratios[1] = y;
-    }
-    return d;
-}
-
-// The four placement reals at the start of the element's geometry data: data that holds
-// them is enough.
-int read_placement(int element, PlacementData *p) {
-    int err = open_geometry(element);
-    if (err) return err;
-    p->x = cur_real64();
-    p->y = cur_real64();
-    p->t = cur_real64();
-    p->k = cur_real64();
-    const int short_data = cur_overrun();
-    close_geometry();
-    return short_data ? CATIA_GEOMETRY_SHORT : 0;
-}
-
-// The replica's parent group (kind 262, a definition) and its transformation: axes turned by
-// the placement angle, origin at the placement point, the placement scale.
-int build_replica(GeometricSetReplica *replica, const PlacementData &p) {
-    replica->instance_flag = 1;
-    replica->parent = new_group();
-    if (!replica->parent) return CATIA_BODY_MEMORY;
-    replica->parent->kind = kind::group;
-    replica->parent->definition_flag = 1;
-    TransformationSelect *select = new_transformation_select();
-    if (!select) return CATIA_BODY_MEMORY;
-    replica->transformation = select;
-    CartesianTransformationOperator2d *op = new_transformation_2d();
-    if (!op) return CATIA_BODY_MEMORY;
-    select->kind = kind::cartesian_transformation_operator_2d;
-    select->member = op;
-    const double c = std::cos(p.t), s = std::sin(p.t);
-    op->axis1 = planar_direction(c, s);
-    op->axis2 = planar_direction(-s, c);
-    op->local_origin = new_cartesian_point();
-    if (!op->axis1 || !op->axis2 || !op->local_origin) return CATIA_BODY_MEMORY;
-    op->local_origin->dimension = 2;
-    op->local_origin->coordinates[0] = p.x;
-    op->local_origin->coordinates[1] = p.y;
-    op->scale = p.k;
-    return 0;
 }
 
 // ---- ditto ----
@@ -258,16 +206,36 @@ int next_subrecord(const unsigned char *block, int size, int *offset, SubRecord 
     return 1;
 }
 
+// The element types a symbol definition's sub-record may be, and whether it is translated:
+// lines, circles, curves and texts are; the other drafting types are known and left out; any
+// other type is named in the writing report.
+struct SubRecordType {
+    int type;
+    bool translated;
+};
+const SubRecordType SUBRECORD_TYPES[] = {
+    {element_type::draw_point, false}, {element_type::draw_line, true},    {element_type::draw_circle, true},
+    {element_type::draw_ellipse, false}, {element_type::draw_curve, true}, {element_type::ditto, false},
+    {element_type::annotation, true},  {element_type::text, true},         {element_type::terminator, false},
+    {element_type::shape, false},
+};
+
+const SubRecordType *subrecord_type(int type) {
+    for (const SubRecordType &row : SUBRECORD_TYPES)
+        if (row.type == type) return &row;
+    return nullptr;
+}
+
+bool subrecord_translated(const SubRecord &r) {
+    const SubRecordType *row = subrecord_type(r.type);
+    return row && row->translated;
+}
+
+// 1 when the sub-record is translated; an unknown type is named in the writing report.
 int subrecord_supported(const SubRecord &r) {
-    switch (r.type) {
-    case 81: case 82: case 89: case 98: case 99:
-        return 1;
-    case 80: case 86: case 90: case 100: case 102:
-        return 0;
-    default:
+    if (!subrecord_type(r.type))
         if (std::FILE *report = writing_report()) st_fprintf(report, "%d %d\n", r.type, r.second);
-        return 0;
-    }
+    return subrecord_translated(r) ? 1 : 0;
 }
 
 // A symbol text under the cursor: one styled text per string, anchored as its code says.
@@ -366,7 +334,7 @@ int decode_symbol_text(CompositeText *text) {
 EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
     const Settings *s = settings_current();
     if (!s || s->DRAW != 0) return nullptr;
-    if ((r.type == 98 || r.type == 99) && s->ANNOTATION != 0) return nullptr;
+    if ((r.type == element_type::annotation || r.type == element_type::text) && s->ANNOTATION != 0) return nullptr;
     EntityRef *ref = new_entity_ref();
     if (!ref) return nullptr;
     copy_entity_header(&ref->header, header);
@@ -374,7 +342,7 @@ EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
     cur_reset_nonfinite_reals();
     int err = CATIA_BODY_BAD;
     switch (r.type) {
-    case 81:
+    case element_type::draw_line:
         if (Line *line = new_line()) {
             ref->kind = kind::line;
             ref->member = line;
@@ -382,7 +350,7 @@ EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
             err = decode_line_data(line);
         }
         break;
-    case 82:
+    case element_type::draw_circle:
         if (EntityRef *curve = new_entity_ref()) {
             ref->kind = kind::curve;
             ref->member = curve;
@@ -390,7 +358,7 @@ EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
             err = decode_circle_data(curve);
         }
         break;
-    case 89:
+    case element_type::draw_curve:
         if (BSplineCurve *curve = new_b_spline_curve()) {
             ref->kind = kind::piecewise_bezier_curve;
             ref->member = curve;
@@ -398,11 +366,11 @@ EntityRef *decode_subrecord(const SubRecord &r, const EntityHeader *header) {
             err = decode_curve_data(curve, 1);
         }
         break;
-    case 98:
-    case 99:
+    case element_type::annotation:
+    case element_type::text:
         // The notes of a definition (98 of second value 1) are laid out as annotations are;
         // that layout is not decoded here, so such a note is left out.
-        if (r.type == 98 && r.second == 1) break;
+        if (r.type == element_type::annotation && r.second == 1) break;
         if (CompositeText *text = new_composite_text()) {
             ref->kind = kind::composite_text;
             ref->member = text;
@@ -450,7 +418,7 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
     int marker = 0;
     if (int err = find_detail_set(element, &marker)) return err;
     if (ditto_depth >= DITTO_DEPTH_MAX || detail_in_progress(marker)) {
-        element_error(element, 90, REASON_SELF_DITTO);
+        element_error(element, element_type::ditto, REASON_SELF_DITTO);
         return CATIA_BODY_BAD;
     }
     if (int err = build_replica(replica, p)) return err;
@@ -486,7 +454,7 @@ int decode_ditto(int number, GeometricSetReplica *replica, int flag) {
         pool_free(group->elements);
         group->elements = nullptr;
         st_fprintf(error_log(), "\n Probleme de DITTO vide sur l'entite %d\n", element);
-        element_dropped(element, 90, REASON_BAD_DATA);
+        element_dropped(element, element_type::ditto, REASON_BAD_DATA);
         return -2;
     }
     return 0;
@@ -525,7 +493,7 @@ int decode_symbol(int number, GeometricSetReplica *replica, int flag) {
     int filled = 0;
     offset = 0;
     while (filled < supported && next_subrecord(block, size, &offset, &r)) {
-        if (r.type != 81 && r.type != 82 && r.type != 89 && r.type != 98 && r.type != 99) continue;
+        if (!subrecord_translated(r)) continue;
         EntityRef *ref = decode_subrecord(r, &replica->header);
         if (!ref) {
             count_untranslated();

@@ -20,15 +20,6 @@ int read_reals(int number, double *values, int count) {
     return short_data ? CATIA_GEOMETRY_SHORT : 0;
 }
 
-CartesianPoint *planar_point(double x, double y) {
-    CartesianPoint *p = new_cartesian_point();
-    if (!p) return nullptr;
-    p->dimension = 2;
-    p->coordinates[0] = x;
-    p->coordinates[1] = y;
-    return p;
-}
-
 }  // namespace
 
 int decode_point(int number, CartesianPoint *point, int flag) {
@@ -66,8 +57,8 @@ int decode_line_data(Line *line) {
         d = e;
         e = t;
     }
-    line->start_point = planar_point(c * a + d * b, c * b - d * a);
-    line->end_point = planar_point(c * a + e * b, c * b - e * a);
+    line->start_point = new_point_xy(c * a + d * b, c * b - d * a);
+    line->end_point = new_point_xy(c * a + e * b, c * b - e * a);
     line->direction = new_vector();
     Direction *orientation = new_direction();
     if (!line->start_point || !line->end_point || !line->direction || !orientation) {

@@ -30,15 +30,6 @@ const double SCALE_TOLERANCE = 1e-8;
 
 int bytes_left() { return cur_size() - cur_position(); }
 
-CartesianPoint *planar_point(double x, double y) {
-    CartesianPoint *p = new_cartesian_point();
-    if (!p) return nullptr;
-    p->dimension = 2;
-    p->coordinates[0] = x;
-    p->coordinates[1] = y;
-    return p;
-}
-
 // The points of a contour as read: k (x, y) pairs.
 struct Contour {
     int count;
@@ -100,7 +91,7 @@ Polyline *contour_polyline(const Contour &c, bool closed, const EntityHeader *he
     line->point_count = count;
     for (int i = 0; i < count; ++i) {
         const int j = i < c.count ? i : 0;
-        if (!(line->points[i] = planar_point(c.xy[2 * j], c.xy[2 * j + 1]))) return release_polyline(line);
+        if (!(line->points[i] = new_point_xy(c.xy[2 * j], c.xy[2 * j + 1]))) return release_polyline(line);
     }
     return line;
 }
@@ -348,7 +339,7 @@ int decode_shape_polyline(int number, Polyline *line, int flag) {
         else line->point_count = c.count;
     }
     for (int i = 0; !err && i < c.count; ++i)
-        if (!(line->points[i] = planar_point(c.xy[2 * i], c.xy[2 * i + 1]))) err = CATIA_BODY_MEMORY;
+        if (!(line->points[i] = new_point_xy(c.xy[2 * i], c.xy[2 * i + 1]))) err = CATIA_BODY_MEMORY;
     pool_free(c.xy);
     return err;
 }

@@ -6,7 +6,7 @@
 
 #include "catia/catia_access.h"
 #include "geometry/presentation.h"
-#include "iges/iges_text_runs.h"
+#include "geometry/text_runs.h"
 #include "support/pool.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/container.h"
+#include "catia/element_types.h"
 #include "support/pool.h"
 
 namespace {
@@ -55,7 +56,7 @@ int body_entry(int number, const DirectoryEntry **out, int bad) {
     DirectoryEntry *e;
     *out = nullptr;
     if (find_entry(number, &e)) return bad;
-    if (e->type == 2 || e->type == 3) {
+    if (e->type == element_type::line_3d || e->type == element_type::curve_3d) {
         if (e->link_bytes == 0) return CATIA_NO_MARKERS;
         if (find_entry(link_word(e, 1), &e)) return bad;
     }
@@ -144,10 +145,10 @@ int elem_type(int number, int *type, int *second) {
     int err = find_entry(number, &e);
     if (err) return err;
     *type = e->type;
-    if (e->type == 3) {
+    if (e->type == element_type::curve_3d) {
         DirectoryEntry *named;
         if (find_entry(link_word(e, 1), &named) == 0) *second = named->type;
-    } else if (e->type == 98 || e->type == 102) {
+    } else if (e->type == element_type::annotation || e->type == element_type::shape) {
         *second = e->subtype;
     }
     return 0;
@@ -354,7 +355,7 @@ int face_support(int number, int *support) {
     *support = 0;
     DirectoryEntry *face, *named;
     if (find_entry(number, &face)) return -1001;
-    if (face->type != 6) return -1002;
+    if (face->type != element_type::face) return -1002;
     if (face->link_bytes == 0) return -1003;
     if (find_entry(link_word(face, 0), &named)) return -1004;
     if (named->link_bytes == 0) return -1005;
@@ -362,7 +363,7 @@ int face_support(int number, int *support) {
         int w = link_word(named, i);
         if (w == 0) break;
         DirectoryEntry *s;
-        if (find_entry(w, &s) == 0 && (s->type == 4 || s->type == 5)) {
+        if (find_entry(w, &s) == 0 && (s->type == element_type::plane || s->type == element_type::surface)) {
             *support = w;
             break;
         }

@@ -4,23 +4,20 @@
 #include "catia/inventory_state.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "catia/catia_access.h"
 #include "catia/catia_exports.h"
 #include "catia/catia_model.h"
-#include "iges/iges_global.h"
-#include "run/progress.h"
+#include "catia/element_types.h"
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/format.h"
 #include "support/pool.h"
+#include "support/progress_hook.h"
 
 namespace {
-
-const int TYPE_VIEW = 30;
 
 InventoryState &g = inventory_state();
 
@@ -53,8 +50,8 @@ const char *type_name(int type, char (&buffer)[16]) {
 
 // Count of an item under its listing type.
 int counted_type(int type, int element) {
-    if (type == 12) return 24;
-    if (type == 3) {
+    if (type == element_type::edge) return element_type::composite_curve;
+    if (type == element_type::curve_3d) {
         int t, named;
         elem_type(element, &t, &named);
         return named == 247 ? 3 : named == 248 ? 20 : 0;
@@ -62,7 +59,7 @@ int counted_type(int type, int element) {
     return type;
 }
 
-bool is_view_item(const InventoryItem *it) { return it->type == INVENTORY_DRAWING || it->type == TYPE_VIEW; }
+bool is_view_item(const InventoryItem *it) { return it->type == INVENTORY_DRAWING || it->type == element_type::view; }
 
 void add_child(int parent, int child) {
     InventoryItem *p = item(parent);
@@ -79,57 +76,8 @@ void add_child(int parent, int child) {
     ++item(child)->parent_count;
 }
 
-void copy_text(char **slot, const char *text) { iges_set_text(slot, text); }
 
 }  // namespace
-
-
-
-int read_model_header(IgesGlobalParameters *globals) {
-    char name[CATIA_MODEL_NAME] = "";
-    int number = catia_model_number(), err;
-    _gimnam(&number, 0, name, &err);
-    ModelInformation info;
-    bool has_info = model_information(&info) == 0;
-    double unit = 0;
-    if (model_unit(&unit) != 0) unit = 0;
-
-    copy_text(&globals->file_name, name);
-    globals->start_text_count = 0;
-    globals->start_texts = nullptr;
-    copy_text(&globals->native_system, "");
-    copy_text(&globals->preprocessor_version, "");
-    bool inch = std::fabs(unit - 25.4) < 0.00001;
-    iges_set_field(globals->units_flag, inch ? "1" : "2");
-    iges_set_field(globals->units_name, inch ? "INCH" : "MM");
-    // without an information block there is no author
-    globals->author_count = 0;
-    globals->authors = has_info ? iges_new_text_list(1) : nullptr;
-    if (globals->authors) {
-        globals->author_count = 1;
-        copy_text(&globals->authors[0], info.first);
-    }
-
-    st_fprintf(stdout, "\n%s\n", name);
-    st_fprintf(stdout, "%s %s %s %s %s\n", info.first, info.date, info.time, info.second, info.third);
-    for (const char *text : {info.first, info.date, info.time, info.second, info.third}) log_reading_line(text);
-
-    int present = 0;
-    if (colour_table_present(&present) == 0 && present) {
-        ColourTable *table = static_cast<ColourTable *>(st_malloc(sizeof(ColourTable)));
-        if (table) {
-            table->count = COLOUR_TABLE_SIZE;
-            for (int k = 0; k < COLOUR_TABLE_SIZE; ++k) {
-                int r, gr, b;
-                colour_entry(k, &r, &gr, &b);
-                table->entries[k] = ColourEntry{k, 0, static_cast<double>(r), static_cast<double>(gr),
-                                                static_cast<double>(b)};
-            }
-            iges_set_colour_table(table);
-        }
-    }
-    return 0;
-}
 
 
 int add_item(int type, int element) {
@@ -188,13 +136,13 @@ int build_inventory() {
     inv->capacity = capacity;
     inv->count = 0;
 
-    begin_progress_stage();
+    progress_hook_begin_stage();
 
     // Views: the first is the drawing.
     int view_items = 0;
     walk_views(&w);
     for (bool first = true; walk_next(&w, &found, &end) == 0 && !end; first = false) {
-        int i = add_item(first ? INVENTORY_DRAWING : TYPE_VIEW, found);
+        int i = add_item(first ? INVENTORY_DRAWING : element_type::view, found);
         if (i < 0) continue;
         elem_view(found, &item(i)->view);
         ++view_items;
@@ -203,8 +151,8 @@ int build_inventory() {
     int per_view[256] = {};
 
     // Surfaces.
-    walk_of_type(&w, 5);
-    while (walk_next(&w, &found, &end) == 0 && !end) add_item(5, found);
+    walk_of_type(&w, element_type::surface);
+    while (walk_next(&w, &found, &end) == 0 && !end) add_item(element_type::surface, found);
 
     // Everything else.
     int *volumes = capacity ? static_cast<int *>(st_malloc(sizeof(int) * capacity)) : nullptr;
@@ -214,12 +162,12 @@ int build_inventory() {
         ++seen;
         int type, second;
         elem_type(found, &type, &second);
-        if (type == 5) continue;
+        if (type == element_type::surface) continue;
         int view;
         elem_view(found, &view);
         ++per_view[view & 0xFF];
         int i = add_item(type, found);
-        if (i >= 0 && type == 6) {
+        if (i >= 0 && type == element_type::face) {
             int support;
             if (face_support(found, &support) == 0 && support) {
                 int e = entry_index(support);
@@ -227,8 +175,8 @@ int build_inventory() {
                 if (j >= 0) item(j)->parent_count = 1;
             }
         }
-        if (i >= 0 && type == 7 && !item(i)->blanked && volumes) volumes[volume_count++] = i;
-        if (report_progress(capacity, seen)) {
+        if (i >= 0 && type == element_type::volume && !item(i)->blanked && volumes) volumes[volume_count++] = i;
+        if (progress_hook_report(capacity, seen)) {
             pool_free(volumes);
             return 1;
         }
@@ -256,7 +204,7 @@ int build_inventory() {
             for (int k = 0; k < count; ++k) {
                 int e = entry_index(links[k]);
                 int j = e >= 0 ? g.item_of_entry[e] : -1;
-                if (j >= 0 && item(j)->type == 6) links[faces++] = j;
+                if (j >= 0 && item(j)->type == element_type::face) links[faces++] = j;
             }
             std::sort(links, links + faces);
             faces = static_cast<int>(std::unique(links, links + faces) - links);
@@ -265,7 +213,7 @@ int build_inventory() {
         }
     }
     pool_free(volumes);
-    if (report_progress(capacity, capacity)) return 1;
+    if (progress_hook_report(capacity, capacity)) return 1;
     return 0;
 }
 
@@ -297,7 +245,7 @@ void link_children() {
         if (!is_view_item(item(d))) continue;
         if (item(d)->type == INVENTORY_DRAWING)
             for (int i = 0; i < inv->count; ++i)
-                if (item(i)->type == TYPE_VIEW) add_child(d, i);
+                if (item(i)->type == element_type::view) add_child(d, i);
         int v = item(d)->view & 0xFF;
         for (int k = start[v]; k < start[v + 1]; ++k) add_child(d, order[k]);
     }

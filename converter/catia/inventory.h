@@ -1,10 +1,7 @@
-// The read driver and the inventory of the model read: the IGES global parameters and the
-// colour table taken from the model, the items (drawing, views, elements) filtered by
+// The inventory of the model read: the items (drawing, views, elements) filtered by
 // layer with their parent and child links, the listing by CATIA type in the reading report
 // and the dependency report.
 #pragma once
-
-struct IgesGlobalParameters;
 
 // Item type of the drawing (the first view of the drafting ring).
 constexpr int INVENTORY_DRAWING = 1002;
@@ -36,11 +33,6 @@ Inventory *inventory();
 int inventory_create();
 // Frees the items, their child lists and the inventory.
 void release_inventory();
-
-// The read driver: fills the global parameters from the model read (name, units, author),
-// writes the model's information to standard output and the reading report, and builds
-// the colour table when the settings element holds one. Returns 0.
-int read_model_header(IgesGlobalParameters *globals);
 
 // 1 when the [FILTRAGE LAYER] list of the current settings accepts the layer.
 int layer_accepted(int layer);

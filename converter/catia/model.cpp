@@ -5,6 +5,7 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/container.h"
+#include "catia/element_types.h"
 #include "support/element_report.h"
 #include "support/files.h"
 #include "support/format.h"
@@ -128,7 +129,9 @@ int catia_entry_number(int index) {
 
 namespace {
 
-// Steps 3 to 7 of reading: marker ring, holder splice, set rings joined, drafting ring.
+// Joins the model's rings into the walk the inventory follows: the marker ring is walked to
+// its last set marker M, the holder is taken out of its ring and the rest of that ring put
+// before M, the set rings are chained after M's ring, and the drafting ring is joined.
 int link_rings(int holder, int s33, int s161) {
     CatiaModel *m = m_();
     const int bound = m->entry_count;
@@ -407,9 +410,9 @@ int position_on(int start, int from) {
 }
 
 bool of_type_accept(const DirectoryEntry *e, int type) { return e->show != 0 && e->type == type; }
-bool active_accept(const DirectoryEntry *e) { return e->show != 0 && e->type != 0 && e->type != 36; }
-bool view_accept(const DirectoryEntry *e) { return e->type == 30; }
-bool filter_accept(const DirectoryEntry *e) { return e->type == 251; }
+bool active_accept(const DirectoryEntry *e) { return e->show != 0 && e->type != element_type::marker && e->type != 36; }
+bool view_accept(const DirectoryEntry *e) { return e->type == element_type::view; }
+bool filter_accept(const DirectoryEntry *e) { return e->type == element_type::layer_filter; }
 
 int ring_start_of(int ring_start) { return ring_start ? ring_start : m_()->walk_start; }
 

@@ -5,12 +5,12 @@
 #include "catia/catia_access.h"
 #include "catia/catia_model.h"
 #include "catia/container.h"
+#include "catia/element_types.h"
 #include "support/format.h"
 #include "support/pool.h"
 
 namespace {
 
-const int TYPE_SETTINGS = 202;
 const int BLOCK_VALUES = 2;
 const int BLOCK_PENS = 16;
 const int BLOCK_COLOURS = 17;
@@ -38,7 +38,7 @@ int find_settings_element(int code) {
         int next = e->next;
         if (next == m->root) return CATIA_NO_BLOCK_ELEMENT;
         if (steps > m->entry_count || find_entry(next, &e)) return CATIA_SETTINGS_RING;
-        if (e->type != TYPE_SETTINGS) continue;
+        if (e->type != element_type::settings) continue;
         int words;
         if (elem_block_size(next, code, &words) == 0) return next;
     }

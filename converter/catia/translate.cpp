@@ -1,32 +1,27 @@
-// The translation phase: the loop over the inventory, the decoding of a drawing and of its
-// views into the geometry model, and the state the decoders share (the decoding context and
-// the count of untranslated elements).
+// The decoding of a drawing and of its views into the geometry model, and the state the
+// decoders share (the decoding context and the count of untranslated elements).
 #include "catia/translate.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "catia/catia_access.h"
+#include "catia/element_types.h"
 #include "catia/inventory.h"
 #include "geometry/angles.h"
 #include "geometry/drawing.h"
 #include "geometry/records.h"
-#include "iges/iges_drawing.h"
-#include "iges/iges_writer.h"
-#include "run/progress.h"
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/element_report.h"
 #include "support/format.h"
-#include "support/index_stack.h"
+#include "support/progress_hook.h"
 
 namespace {
 
 DecodingContext context = {0.0, 1.0, 0.0, 1.0};
 int untranslated = 0;
 
-const int DRAWING_TYPE = 1002;
-const int VIEW_TYPE = 30;
 // The view data's reals that are used: indices 0 to 13 (a fifteenth, when the data holds
 // one, is never read).
 const int VIEW_REALS = 14;
@@ -75,24 +70,6 @@ void read_view_data(int element, ViewData *v) {
     *v = ViewData{{r[2], r[3]}, {r[4], r[5]}, {r[6], r[7]}, r[8], r[10], r[11], r[12], r[13]};
 }
 
-Direction *direction_of(double x, double y, double z) {
-    Direction *d = new_direction();
-    if (!d) return nullptr;
-    d->ratios[0] = x;
-    d->ratios[1] = y;
-    d->ratios[2] = z;
-    return d;
-}
-
-CartesianPoint *point_of(double x, double y) {
-    CartesianPoint *p = new_cartesian_point();
-    if (!p) return nullptr;
-    p->coordinates[0] = x;
-    p->coordinates[1] = y;
-    p->coordinates[2] = 0.0;
-    return p;
-}
-
 // A clipping plane through (x, y, 0) with its normal and reference direction.
 Plane *clipping_plane(double x, double y, int normal_is_x) {
     Plane *plane = new_plane();
@@ -104,9 +81,9 @@ Plane *clipping_plane(double x, double y, int normal_is_x) {
     }
     plane->clipping = -3;
     plane->position = position;
-    position->location = point_of(x, y);
-    position->axis = normal_is_x ? direction_of(1, 0, 0) : direction_of(0, 1, 0);
-    position->ref_direction = normal_is_x ? direction_of(0, 1, 0) : direction_of(1, 0, 0);
+    position->location = new_point_xyz(x, y, 0.0);
+    position->axis = normal_is_x ? new_direction_xyz(1, 0, 0) : new_direction_xyz(0, 1, 0);
+    position->ref_direction = normal_is_x ? new_direction_xyz(0, 1, 0) : new_direction_xyz(1, 0, 0);
     if (!position->location || !position->axis || !position->ref_direction) return release_plane(plane);
     return plane;
 }
@@ -117,10 +94,10 @@ int place_view(View *view, const ViewData &d) {
     CartesianTransformationOperator3d *t = new_transformation_3d();
     if (!t) return -1;
     view->transformation = t;
-    t->axis1 = direction_of(d.axis1[0], d.axis1[1], 0);
-    t->axis2 = direction_of(d.axis2[0], d.axis2[1], 0);
-    t->local_origin = point_of(0, 0);
-    t->axis3 = direction_of(0, 0, 1);
+    t->axis1 = new_direction_xyz(d.axis1[0], d.axis1[1], 0);
+    t->axis2 = new_direction_xyz(d.axis2[0], d.axis2[1], 0);
+    t->local_origin = new_point_xyz(0, 0, 0);
+    t->axis3 = new_direction_xyz(0, 0, 1);
     t->scale = 1.0;
     if (!t->axis1 || !t->axis2 || !t->local_origin || !t->axis3) return -1;
 
@@ -137,25 +114,6 @@ int place_view(View *view, const ViewData &d) {
     return 0;
 }
 
-// The elements of a drawing item and of its leading view items: the steps of its progress.
-int drawing_elements(const InventoryItem *drawing) {
-    long long n = drawing->child_count;
-    for (int k = 0; k < drawing->child_count; ++k) {
-        const InventoryItem *child = item_at(drawing->children[k]);
-        if (!child || child->type != VIEW_TYPE) break;
-        n += child->child_count;
-    }
-    return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
-}
-
-// The entities a drawing's views hand to the writer: the steps of its writing progress.
-int drawing_entities(const Drawing *d) {
-    long long n = d->loose_count;
-    for (int i = 0; i < d->view_count; ++i)
-        if (d->views && d->views[i]) n += d->views[i]->entity_count;
-    return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
-}
-
 // The entities of a view: children first to last of `item`, from child `first` on, each that
 // passes the filter decoded into a new reference. Returns 0, or -1 when the pool is exhausted.
 int decode_entities(const InventoryItem *item, int first, View *view) {
@@ -166,7 +124,7 @@ int decode_entities(const InventoryItem *item, int first, View *view) {
     if (!view->entities) return -1;
     for (int k = first; k < item->child_count; ++k) {
         // A run asked to stop decodes nothing more; the drawing is not written.
-        if (progress_step()) return 0;
+        if (progress_hook_step()) return 0;
         const InventoryItem *child = item_at(item->children[k]);
         // element_filter records each element it refuses.
         if (!child || !element_filter(child->element)) continue;
@@ -193,31 +151,10 @@ int count_views(const InventoryItem *drawing) {
     int views = 0;
     while (views < j - 1 && views < drawing->child_count) {
         const InventoryItem *child = item_at(drawing->children[views]);
-        if (!child || child->type != VIEW_TYPE) break;
+        if (!child || child->type != element_type::view) break;
         ++views;
     }
     return views + 1;
-}
-
-// One drawing item: decoded, written and released. Returns 0, or -1 when the pool ran out.
-int translate_drawing(int j) {
-    Drawing *drawing = new_drawing();
-    if (!drawing) return -1;
-    begin_progress_stage();
-    // Decoding moves the bar from 4 to 50 % element by element, writing from 50 to 95 %.
-    progress_span(4, 50, drawing_elements(item_at(j)));
-    int err = decode_drawing(j, drawing);
-    if (err == 0 && !progress_stop_requested()) {
-        progress_span(50, 95, drawing_entities(drawing));
-        // Each drawing's pointers start on an empty stack.
-        stack_reset();
-        write_drawing(drawing);
-    }
-    report_progress(100, 95);
-    release_drawing(drawing);
-    if (progress_stop_requested()) return 1;
-    report_progress(100, 100);
-    return err;
 }
 
 }  // namespace
@@ -286,7 +223,7 @@ int decode_drawing(int j, Drawing *drawing) {
     const int last = views - 1;
     View *own = new_view();
     drawing->views[last] = own;
-    drawing->view_origins[last] = point_of(d.origin[0], d.origin[1]);
+    drawing->view_origins[last] = new_point_xyz(d.origin[0], d.origin[1], 0.0);
     if (!own || !drawing->view_origins[last]) return -1;
     own->view_number = item->view;
     own->scale = d.scale;
@@ -295,38 +232,4 @@ int decode_drawing(int j, Drawing *drawing) {
     context.view_angle = 0.0;
     context.view_scale = d.scale;
     return decode_entities(item, last, own);
-}
-
-int translate_items() {
-    const Inventory *inv = inventory();
-    const Settings *s = settings_current();
-    if (!inv || !s) return 0;
-    for (int j = 0; j < inv->count; ++j) {
-        if (progress_check()) return 1;
-        const InventoryItem *item = &inv->items[j];
-        if (item->parent_count != 0) continue;
-        if (item->blanked && s->VISIBILITY == -1) {
-            element_dropped(item->element, item->type, REASON_BLANKED);
-            continue;
-        }
-        // A part that cannot be begun ends the translation: nothing more could be written.
-        if (iges_split_when_too_large() != 0) return -2;
-        if (item->type != DRAWING_TYPE) {
-            if (std::FILE *report = reading_report())
-                st_fprintf(report, "\ntraitement data : entite %d de type %d non traitee", j, item->type);
-            char line[48];
-            st_sprintf(line, "Entity type %d  not process ", item->type);
-            progress_list_line(line);
-            count_untranslated();
-            element_dropped(item->element, item->type, REASON_NOT_DRAFTING);
-            continue;
-        }
-        if (s->DRAW != 0) {
-            element_dropped(item->element, item->type, REASON_FILTERED);
-            continue;
-        }
-        int err = translate_drawing(j);
-        if (err != 0) return err;
-    }
-    return 0;
 }

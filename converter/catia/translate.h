@@ -1,8 +1,8 @@
 // The translation of a read CATIA model into the geometry model, one drawing at a time: the
-// translation phase over the inventory, the decoding of a drawing and its views, the element
-// filter and the dispatch of each element to the decoder of its type, the common header filled
-// from an element's attributes, the geometry reading shared by the decoders, and the decoding
-// context (current view and ditto angle and scale) that the decoders read.
+// decoding of a drawing and its views, the element filter and the dispatch of each element to
+// the decoder of its type, the common header filled from an element's attributes, the
+// geometry reading shared by the decoders, and the decoding context (current view and ditto
+// angle and scale) that the decoders read.
 #pragma once
 
 struct Drawing;
@@ -11,12 +11,8 @@ struct CartesianPoint;
 struct EntityRef;
 struct EntityHeader;
 
-// ---- the translation phase ----
+// ---- the count of untranslated elements ----
 
-// Phase "8> TRAITEMENT FICHIER": every top-level inventory item; each drawing is decoded,
-// written as IGES and released. Returns 0, 1 when the run was asked to stop (checked at every
-// item and at every element decoded or written), or -1 when the pool ran out.
-int translate_items();
 // Items and elements that were not translated since the last reset (the run summary takes
 // the inventory count minus this).
 int translation_untranslated();

@@ -5,6 +5,7 @@
 
 #include "catia/catia_access.h"
 #include "catia/decode_elements.h"
+#include "catia/element_types.h"
 #include "catia/translate.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
@@ -31,6 +32,8 @@ typedef int (*MemberDecode)(int number, void *member, int flag);
 typedef void *(*MemberRelease)(void *member);
 // Whether the row applies under the current settings (null: always).
 typedef int (*RowCondition)(const Settings *s);
+// Whether the settings let the row's elements through the element filter (null: always).
+typedef int (*RowFilter)(const Settings *s);
 
 const int ANY_SECOND = -1;
 
@@ -38,6 +41,7 @@ struct DecoderRow {
     int type;
     int second;  // ANY_SECOND or the second value of elem_type
     int kind;    // the reference's kind when the decoder succeeds
+    RowFilter filter;  // the settings key that drops these elements at every level
     RowCondition when;
     MemberCreate create;
     MemberDecode decode;
@@ -98,34 +102,48 @@ int decode_new_annotation_member(int number, void *m, int flag) { return decode_
 int decode_dimension_member(int number, void *m, int flag) { return decode_dimension(number, static_cast<EntityRef *>(m), flag); }
 int decode_ordinate_set_member(int number, void *m, int flag) { return decode_ordinate_set(number, static_cast<GeometricSetReplica *>(m), flag); }
 
-int symbols_as_dittos(const Settings *s) { return s->SYMBOL == 0; }
+// Each settings key drops what its comment in the settings file says it drops. A symbol is
+// decoded as a ditto only while SYMBOL is 0, whatever calls its decoder.
+int symbols_kept(const Settings *s) { return s->SYMBOL == 0; }
+int old_2d_kept(const Settings *s) { return s->OLDENTITY2D == 0; }
+int annotations_kept(const Settings *s) { return s->ANNOTATION == 0; }
+int dimensions_kept(const Settings *s) { return s->COTATION == 0; }
+int ordinates_kept(const Settings *s) { return s->ORDINATE == 0; }
 
-// Rows without a decoder are the types whose decoders are not built yet: their elements pass
-// the filter but stay untranslated (kind -1).
+// One row per element type (and second value) that is translated: its filter, its decoder
+// and the record it makes. An element of a type with no row, or of a second value its type
+// has no row for, is dropped as not supported.
+using namespace element_type;
 const DecoderRow decoder_rows[] = {
-    {80, ANY_SECOND, kind::cartesian_point, nullptr, create_point, decode_point_member, release_point_member},  // DRAW POINT
-    {81, ANY_SECOND, kind::line, nullptr, create_line, decode_line_member, release_line_member},                // DRAW LINE
-    {82, ANY_SECOND, kind::curve, nullptr, create_curve_ref, decode_circle_member, release_curve_ref_member},  // DRAW CIRCLE
-    {86, ANY_SECOND, kind::curve, nullptr, create_curve_ref, decode_ellipse_member, release_curve_ref_member},  // DRAW ELLIPSE
-    {89, ANY_SECOND, kind::piecewise_bezier_curve, nullptr, create_bezier, decode_curve_member, release_bezier_member},  // DRAW CURVE
-    {90, ANY_SECOND, kind::geometric_set_replica, nullptr, create_replica, decode_ditto_member, release_replica_member},  // ditto
-    {91, ANY_SECOND, kind::linear_dimension, nullptr, create_dimension, decode_annotation_member, release_dimension_member},  // older annotation
-    {95, ANY_SECOND, kind::geometric_set_replica, symbols_as_dittos, create_replica, decode_symbol_member, release_replica_member},  // symbol
-    {98, 1, KIND_UNTRANSLATED, nullptr, create_carrier, decode_new_annotation_member, release_carrier_member},  // annotations
-    {98, 2, KIND_UNTRANSLATED, nullptr, create_carrier, decode_dimension_member, release_carrier_member},  // dimensions
-    {98, 3, kind::geometric_set_replica, nullptr, create_replica, decode_ordinate_set_member, release_replica_member},  // ordinate sets
-    {99, ANY_SECOND, kind::composite_text, nullptr, create_composite_text, decode_text_member, release_composite_text_member},  // composite text
-    {100, ANY_SECOND, kind::terminator_symbol, nullptr, create_terminator, decode_leader_member, release_terminator_member},  // terminator
-    {102, 0, kind::group, nullptr, create_group, decode_shape_group_member, release_group_member},  // DRAW SHAPE
-    {102, 1, kind::polyline, nullptr, create_polyline, decode_shape_polyline_member, release_polyline_member},
-    {102, 2, kind::group, nullptr, create_group, decode_shape_group_member, release_group_member},
-    {102, 3, kind::group, nullptr, create_group, decode_hatched_area_member, release_group_member},
+    {draw_point, ANY_SECOND, kind::cartesian_point, nullptr, nullptr, create_point, decode_point_member, release_point_member},
+    {draw_line, ANY_SECOND, kind::line, nullptr, nullptr, create_line, decode_line_member, release_line_member},
+    {draw_circle, ANY_SECOND, kind::curve, nullptr, nullptr, create_curve_ref, decode_circle_member, release_curve_ref_member},
+    {draw_ellipse, ANY_SECOND, kind::curve, nullptr, nullptr, create_curve_ref, decode_ellipse_member, release_curve_ref_member},
+    {draw_curve, ANY_SECOND, kind::piecewise_bezier_curve, nullptr, nullptr, create_bezier, decode_curve_member, release_bezier_member},
+    {ditto, ANY_SECOND, kind::geometric_set_replica, nullptr, nullptr, create_replica, decode_ditto_member, release_replica_member},
+    {old_annotation, ANY_SECOND, kind::linear_dimension, old_2d_kept, nullptr, create_dimension, decode_annotation_member, release_dimension_member},
+    {symbol, ANY_SECOND, kind::geometric_set_replica, symbols_kept, symbols_kept, create_replica, decode_symbol_member, release_replica_member},
+    {annotation, 1, KIND_UNTRANSLATED, annotations_kept, nullptr, create_carrier, decode_new_annotation_member, release_carrier_member},
+    {annotation, 2, KIND_UNTRANSLATED, dimensions_kept, nullptr, create_carrier, decode_dimension_member, release_carrier_member},
+    {annotation, 3, kind::geometric_set_replica, ordinates_kept, nullptr, create_replica, decode_ordinate_set_member, release_replica_member},
+    {text, ANY_SECOND, kind::composite_text, old_2d_kept, nullptr, create_composite_text, decode_text_member, release_composite_text_member},
+    {terminator, ANY_SECOND, kind::terminator_symbol, nullptr, nullptr, create_terminator, decode_leader_member, release_terminator_member},
+    {shape, 0, kind::group, nullptr, nullptr, create_group, decode_shape_group_member, release_group_member},  // contours
+    {shape, 1, kind::polyline, nullptr, nullptr, create_polyline, decode_shape_polyline_member, release_polyline_member},
+    {shape, 2, kind::group, nullptr, nullptr, create_group, decode_shape_group_member, release_group_member},
+    {shape, 3, kind::group, nullptr, nullptr, create_group, decode_hatched_area_member, release_group_member},  // hatched area
 };
 
 const DecoderRow *find_row(int type, int second) {
     for (const DecoderRow &row : decoder_rows)
         if (row.type == type && (row.second == ANY_SECOND || row.second == second)) return &row;
     return nullptr;
+}
+
+bool type_has_rows(int type) {
+    for (const DecoderRow &row : decoder_rows)
+        if (row.type == type) return true;
+    return false;
 }
 
 // ---- the header ----
@@ -214,37 +232,19 @@ int element_filter(int number) {
     elem_type(number, &t, &u);
     const Settings *s = settings_current();
     if (!s) return 0;
-    // Each key drops what its comment in the settings file says it drops, at every level.
-    int pass = 0;
-    switch (t) {
-    case 80: case 81: case 82: case 86: case 89: case 90: case 100:
-        return 1;
-    case 95:
-        pass = s->SYMBOL == 0;
-        break;
-    case 91: case 99:
-        pass = s->OLDENTITY2D == 0;
-        break;
-    case 98:
-        if (u == 1) pass = s->ANNOTATION == 0;
-        else if (u == 2) pass = s->COTATION == 0;
-        else if (u == 3) pass = s->ORDINATE == 0;
-        else {
-            element_dropped(number, t, REASON_UNSUPPORTED);
-            return 0;
-        }
-        break;
-    case 102:
-        if (u >= 0 && u <= 3) return 1;
-        element_dropped(number, t, REASON_UNSUPPORTED);
-        return 0;
-    default:
-        if (std::FILE *report = writing_report()) st_fprintf(report, "#%d %d %d\n", number, t, u);
+    const DecoderRow *row = find_row(t, u);
+    if (!row) {
+        // A type the translation does not know at all is named in the writing report too.
+        if (!type_has_rows(t))
+            if (std::FILE *report = writing_report()) st_fprintf(report, "#%d %d %d\n", number, t, u);
         element_dropped(number, t, REASON_UNSUPPORTED);
         return 0;
     }
-    if (!pass) element_dropped(number, t, REASON_FILTERED);
-    return pass;
+    if (row->filter && !row->filter(s)) {
+        element_dropped(number, t, REASON_FILTERED);
+        return 0;
+    }
+    return 1;
 }
 
 void decode_element(int number, EntityRef *ref) {

@@ -8,7 +8,7 @@
 #include "geometry/convert_annotations.h"
 #include "geometry/convert_curves.h"
 #include "geometry/vector.h"
-#include "iges/iges_drawing.h"
+#include "geometry/transform.h"
 #include "settings/settings.h"
 #include "support/pool.h"
 
@@ -195,9 +195,9 @@ struct Inverse {
     CartesianTransformationOperator3d op;
 };
 
-// The operator that undoes `t` as map_point applies it (a scale below 1e-8 counts as 1; with
-// VUE 1 the origin's z is taken times the scale). False when `t` cannot be inverted.
-bool invert(const CartesianTransformationOperator3d &t, Inverse *inv) {
+// The operator that undoes `t` as map_point applies it under `m` (a scale below 1e-8 counts
+// as 1; the origin's z may be taken times the scale). False when `t` cannot be inverted.
+bool invert(const CartesianTransformationOperator3d &t, const MoveSettings &m, Inverse *inv) {
     *inv = Inverse{};
     double s = std::fabs(t.scale) < 1e-8 ? 1.0 : t.scale;
     if (!std::isfinite(s) || std::fabs(s) > 1e8) return false;
@@ -215,8 +215,7 @@ bool invert(const CartesianTransformationOperator3d &t, Inverse *inv) {
             const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
             b[r][c] = (a[r1][c1] * a[r2][c2] - a[r1][c2] * a[r2][c1]) / det;
         }
-    const Settings *settings = settings_current();
-    const bool vue1 = settings && settings->VUE == 1;
+    const bool vue1 = m.scale_origin_depth;
     double o[3] = {0.0, 0.0, 0.0};
     if (t.local_origin)
         for (int k = 0; k < 3; ++k) o[k] = t.local_origin->coordinates[k];
@@ -228,7 +227,7 @@ bool invert(const CartesianTransformationOperator3d &t, Inverse *inv) {
     }
     inv->origin.dimension = 3;
     for (int k = 0; k < 3; ++k) inv->origin.coordinates[k] = -(b[k][0] * o[0] + b[k][1] * o[1] + b[k][2] * o[2]) / s;
-    // map_point takes the origin's z times the (inverse) scale again under VUE 1.
+    // map_point takes the origin's z times the (inverse) scale again when it scales the depth.
     if (vue1) inv->origin.coordinates[2] *= s;
     inv->op.axis1 = &inv->axes[0];
     inv->op.axis2 = &inv->axes[1];
@@ -239,7 +238,7 @@ bool invert(const CartesianTransformationOperator3d &t, Inverse *inv) {
 }
 }  // namespace
 
-Group *replica_to_group(GeometricSetReplica *replica) {
+Group *replica_to_group(GeometricSetReplica *replica, const MoveSettings &m) {
     if (!replica || !replica->parent || !replica->transformation) return nullptr;
     const TransformationSelect *select = replica->transformation;
     const Group *parent = replica->parent;
@@ -252,23 +251,25 @@ Group *replica_to_group(GeometricSetReplica *replica) {
     group->writer_option = parent->writer_option;
     Direction second;
     const CartesianTransformationOperator3d op = operator_of_select(select, &second);
-    for (int i = 0; i < group->element_count; ++i) transform_entity(&op, group->elements[i]);
+    for (int i = 0; i < group->element_count; ++i) transform_entity(&op, m, group->elements[i]);
     return group;
 }
 
+// Whether a placement inverts does not depend on the move settings (they change only where the
+// inverse puts the origin).
 bool replica_reversible(const GeometricSetReplica *replica) {
     if (!replica || !replica->transformation) return true;
     Inverse inverse;
     Direction second;
-    return invert(operator_of_select(replica->transformation, &second), &inverse);
+    return invert(operator_of_select(replica->transformation, &second), MoveSettings{}, &inverse);
 }
 
-void put_back_replica_group(Group *group, const GeometricSetReplica *replica) {
+void put_back_replica_group(Group *group, const GeometricSetReplica *replica, const MoveSettings &m) {
     if (!group || !replica || !replica->transformation) return;
     Inverse inverse;
     Direction second;
-    if (!invert(operator_of_select(replica->transformation, &second), &inverse)) return;
-    for (int i = 0; i < group->element_count; ++i) transform_entity(&inverse.op, group->elements[i]);
+    if (!invert(operator_of_select(replica->transformation, &second), m, &inverse)) return;
+    for (int i = 0; i < group->element_count; ++i) transform_entity(&inverse.op, m, group->elements[i]);
 }
 
 void free_replica_group(Group *group) { pool_free(group); }

@@ -12,6 +12,7 @@
 #pragma once
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
+#include "geometry/transform.h"
 
 // An angular dimension as a group. With RUDAX set, one element: a reference of kind 852 to the
 // dimension itself. Otherwise: the text (866) when there is one, the leaders of contents 3 and
@@ -37,7 +38,7 @@ void free_converted_group(Group *group);
 // definition flag and the parent's writer option. Every element is moved in place by the
 // replica's transformation: a 3D operator (kind 22), a 2D one (kind 21) or the select's own
 // axes, origin and scale. Null without a parent or a transformation.
-Group *replica_to_group(GeometricSetReplica *replica);
+Group *replica_to_group(GeometricSetReplica *replica, const MoveSettings &m);
 // False when the replica's placement cannot be inverted (axes of no volume, a scale of 0 or
 // past 1e8): its elements, once moved, could not be put back.
 bool replica_reversible(const GeometricSetReplica *replica);
@@ -45,7 +46,7 @@ bool replica_reversible(const GeometricSetReplica *replica);
 // inverse of the replica's transformation), so that the parent's records hold no placement
 // of one replica when another is written. Nothing is done when the placement cannot be
 // inverted (axes of no volume, a scale past 1e8).
-void put_back_replica_group(Group *group, const GeometricSetReplica *replica);
+void put_back_replica_group(Group *group, const GeometricSetReplica *replica, const MoveSettings &m);
 // Frees a group made by replica_to_group: the record only (its elements are the parent's).
 void free_replica_group(Group *group);
 

@@ -39,12 +39,7 @@ bool readable(const BSplineSurfaceCommon &c) {
     return true;
 }
 
-CartesianPoint *point_at(const double xyz[3]) {
-    CartesianPoint *p = new_cartesian_point();
-    if (p)
-        for (int k = 0; k < 3; ++k) p->coordinates[k] = xyz[k];
-    return p;
-}
+CartesianPoint *point_at(const double xyz[3]) { return new_point_xyz(xyz[0], xyz[1], xyz[2]); }
 
 // New points copying source[u0 + i][v0 + j] for i < rows, j < columns; null on exhaustion.
 CartesianPoint ***copy_net(CartesianPoint ***source, int u0, int v0, int rows, int columns) {
@@ -266,17 +261,7 @@ RationalBSplineSurfaceWithKnots *spline_to_rational(const ParametricSplineSurfac
 
 // ---- building curves ----
 
-CartesianPoint *point_xyz(double x, double y, double z) {
-    const double xyz[3] = {x, y, z};
-    return point_at(xyz);
-}
-
-Direction *direction_of(const double ratios[3]) {
-    Direction *d = new_direction();
-    if (d)
-        for (int k = 0; k < 3; ++k) d->ratios[k] = ratios[k];
-    return d;
-}
+Direction *direction_of(const double ratios[3]) { return new_direction_xyz(ratios[0], ratios[1], ratios[2]); }
 
 EntityRef *ref_of(int kind_code, void *member) {
     if (member == nullptr) return nullptr;
@@ -358,8 +343,8 @@ BSplineCurve *parameter_segment(double u0, double v0, double u1, double v1) {
     c->common.control_points = geometry_array<CartesianPoint *>(2);
     if (c->common.control_points) {
         c->common.control_point_count = 2;
-        c->common.control_points[0] = point_xyz(u0, v0, 0.0);
-        c->common.control_points[1] = point_xyz(u1, v1, 0.0);
+        c->common.control_points[0] = new_point_xyz(u0, v0, 0.0);
+        c->common.control_points[1] = new_point_xyz(u1, v1, 0.0);
     }
     c->common.degree = 1;
     if (!c->common.control_points || !c->common.control_points[0] || !c->common.control_points[1])

@@ -24,26 +24,6 @@ char *new_decimal_name(int number) {
 
 namespace {
 
-CartesianPoint *new_point_at(double x, double y, double z) {
-    CartesianPoint *p = new_cartesian_point();
-    if (p) {
-        p->coordinates[0] = x;
-        p->coordinates[1] = y;
-        p->coordinates[2] = z;
-    }
-    return p;
-}
-
-Direction *new_direction_of(double x, double y, double z) {
-    Direction *d = new_direction();
-    if (d) {
-        d->ratios[0] = x;
-        d->ratios[1] = y;
-        d->ratios[2] = z;
-    }
-    return d;
-}
-
 // An axis2 placement ref of kind 12 at `location` with the given ref direction.
 EntityRef *new_placement_2d_ref(CartesianPoint *location, double rx, double ry) {
     EntityRef *ref = new_entity_ref();
@@ -59,7 +39,7 @@ EntityRef *new_placement_2d_ref(CartesianPoint *location, double rx, double ry) 
         return release_axis2_placement(ref);
     }
     p->location = location;
-    p->ref_direction = new_direction_of(rx, ry, 0.0);
+    p->ref_direction = new_direction_xyz(rx, ry, 0.0);
     if (!location || !p->ref_direction) return release_axis2_placement(ref);
     return ref;
 }
@@ -163,7 +143,7 @@ int build_styled_text(SelectEntity *slot, const char *text, double box_width, do
         if (ok && mirrored) {
             TextStyleWithMirror *m = new_text_style_with_mirror();
             a->styles[1] = new_select_of(kind::text_style_with_mirror, m, release_text_style_with_mirror);
-            ok = a->styles[1] && (m->mirror_placement = new_placement_2d_ref(new_point_at(x, y, z), mirror == 1 ? 1.0 : 0.0,
+            ok = a->styles[1] && (m->mirror_placement = new_placement_2d_ref(new_point_xyz(x, y, z), mirror == 1 ? 1.0 : 0.0,
                                                                                mirror == 1 ? 0.0 : 1.0));
         }
     }
@@ -176,7 +156,7 @@ int build_styled_text(SelectEntity *slot, const char *text, double box_width, do
             item->item->kind = kind::text_literal;
             item->item->member = literal;
             literal->literal = geometry_strdup(text ? text : "");
-            literal->placement = new_placement_2d_ref(new_point_at(x, y, z), vertical ? 0.0 : 1.0, vertical ? 1.0 : 0.0);
+            literal->placement = new_placement_2d_ref(new_point_xyz(x, y, z), vertical ? 0.0 : 1.0, vertical ? 1.0 : 0.0);
             NamedHolder *font = new_font_record();
             literal->font = new_select_of(kind::text_font, font, release_holder_record);
             ok = literal->literal && literal->placement && literal->font && (font->name = new_decimal_name(font_number));
@@ -213,7 +193,7 @@ int build_leader(TerminatorSymbol *terminator, double x_scale, double y_scale, d
     }
     if (ok) {
         symbol->target = new_symbol_target();
-        ok = symbol->target && (symbol->target->placement = new_placement_2d_ref(new_point_at(x, y, z), 1.0, 0.0));
+        ok = symbol->target && (symbol->target->placement = new_placement_2d_ref(new_point_xyz(x, y, z), 1.0, 0.0));
         if (ok) {
             symbol->target->x_scale = x_scale;
             symbol->target->y_scale = y_scale;
@@ -258,11 +238,11 @@ int build_leader(TerminatorSymbol *terminator, double x_scale, double y_scale, d
         }
         if (ok) {
             arc->trim_1[0].kind = kind::cartesian_point;
-            ok = (arc->trim_1[0].point = new_point_at(x, y, z)) != nullptr;
+            ok = (arc->trim_1[0].point = new_point_xyz(x, y, z)) != nullptr;
         }
         if (ok && point_count > 0) {
             arc->trim_2[0].kind = kind::cartesian_point;
-            ok = (arc->trim_2[0].point = new_point_at(xs[0], ys[0], z)) != nullptr;
+            ok = (arc->trim_2[0].point = new_point_xyz(xs[0], ys[0], z)) != nullptr;
         }
     } else if (ok) {
         Polyline *line = new_polyline();
@@ -271,9 +251,9 @@ int build_leader(TerminatorSymbol *terminator, double x_scale, double y_scale, d
         ok = line && (line->points = geometry_array<CartesianPoint *>(point_count + 1));
         if (ok) {
             line->point_count = point_count + 1;
-            ok = (line->points[0] = new_point_at(x, y, z)) != nullptr;
+            ok = (line->points[0] = new_point_xyz(x, y, z)) != nullptr;
             for (int i = 0; ok && i < point_count; ++i)
-                ok = (line->points[i + 1] = new_point_at(xs[i], ys[i], further_z)) != nullptr;
+                ok = (line->points[i + 1] = new_point_xyz(xs[i], ys[i], further_z)) != nullptr;
         }
     }
     if (!ok) {
@@ -302,7 +282,7 @@ int build_styled_polyline(StyledItem *item, int with_points, int point_count, co
         ok = (line->points = geometry_array<CartesianPoint *>(point_count)) != nullptr;
         if (ok) line->point_count = point_count;
         for (int i = 0; ok && with_points == 1 && i < point_count; ++i) {
-            CartesianPoint *p = new_point_at(xs[i], ys[i], z);
+            CartesianPoint *p = new_point_xyz(xs[i], ys[i], z);
             line->points[i] = p;
             ok = p != nullptr;
             if (ok) p->dimension = 2;

@@ -68,6 +68,32 @@ CartesianPoint *new_cartesian_point() {
     return p;
 }
 
+CartesianPoint *new_point_xyz(double x, double y, double z) {
+    CartesianPoint *p = new_cartesian_point();
+    if (p) {
+        p->coordinates[0] = x;
+        p->coordinates[1] = y;
+        p->coordinates[2] = z;
+    }
+    return p;
+}
+
+CartesianPoint *new_point_xy(double x, double y) {
+    CartesianPoint *p = new_point_xyz(x, y, 0.0);
+    if (p) p->dimension = 2;
+    return p;
+}
+
+Direction *new_direction_xyz(double x, double y, double z) {
+    Direction *d = new_direction();
+    if (d) {
+        d->ratios[0] = x;
+        d->ratios[1] = y;
+        d->ratios[2] = z;
+    }
+    return d;
+}
+
 CartesianTransformationOperator2d *new_transformation_2d() {
     auto *t = new_record<CartesianTransformationOperator2d>();
     if (t) t->scale = 1.0;

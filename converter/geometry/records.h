@@ -718,6 +718,11 @@ inline T *new_record() {
 Direction *new_direction();
 Vector *new_vector();
 CartesianPoint *new_cartesian_point();  // dimension 3
+// A point of dimension 3 at (x, y, z), a planar point (dimension 2) at (x, y), a direction of
+// ratios (x, y, z); each null when the pool is exhausted.
+CartesianPoint *new_point_xyz(double x, double y, double z);
+CartesianPoint *new_point_xy(double x, double y);
+Direction *new_direction_xyz(double x, double y, double z);
 CartesianTransformationOperator2d *new_transformation_2d();  // scale 1.0
 CartesianTransformationOperator3d *new_transformation_3d();  // scale 1.0
 TransformationSelect *new_transformation_select();  // scale 1.0

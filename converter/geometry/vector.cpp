@@ -85,7 +85,7 @@ bool collinear_within(const CartesianPoint *origin, const CartesianPoint *p, con
     Direction u = {}, v = {};
     vector_between(origin, p, &u);
     vector_between(origin, q, &v);
-    // A vector too short to normalise stays as it is, as the normalisation rule says.
+    // A vector too short to normalise is left as it is by normalise_vector.
     normalise_vector(&u, &u, n);
     normalise_vector(&v, &v, n);
     return std::fabs(std::fabs(dot_product(&u, &v, n)) - 1.0) < tolerance;

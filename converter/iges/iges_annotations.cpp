@@ -10,6 +10,7 @@
 #include "geometry/convert_annotations.h"
 #include "geometry/convert_groups.h"
 #include "geometry/drawing.h"
+#include "geometry/transform.h"
 #include "iges/iges_curves.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_params.h"
@@ -25,11 +26,6 @@ namespace {
 
 const double MERGE_TOLERANCE = 1e-8;
 
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
 IgesWriter &writer() { return *iges_writer(); }
 
 void enter(int type) {
@@ -143,7 +139,7 @@ StyledCurve styled_curve(const AnnotationHolder *h) {
 // Colour, line font and weight of the current entity from a curve style.
 void apply_curve_style(const CurveStyle *style) {
     if (!style) return;
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (!s.RUDAX && !s.MOLDEN2) writer().current.colour = colour_number(style->curve_colour);
     writer().current.line_font = style->curve_font ? decimal_value(style->curve_font->name) : 0;
     writer().current.line_weight = static_cast<int>(style->curve_width);
@@ -199,7 +195,7 @@ void add_hollerith(const char *text) {
 // ---- parts of dimensions ----
 
 bool matrice_passes(bool label) {
-    int m = settings().MATRICE;
+    int m = current_settings().MATRICE;
     return label ? m != 0 : m == 1;
 }
 
@@ -208,7 +204,7 @@ enum Handing { HAND_ALL, HAND_VIEW_TRANSFORM };
 
 void hand_down(const DraughtingCallout *d, EntityHeader *part, Handing how, bool label) {
     part->view = d->header.view;
-    if (how == HAND_ALL && settings().RUDAX) copy_colour_level(part, &d->header);
+    if (how == HAND_ALL && current_settings().RUDAX) copy_colour_level(part, &d->header);
     if (matrice_passes(label)) part->transform = d->header.transform;
 }
 
@@ -221,7 +217,7 @@ void put_note(DraughtingCallout *d, Handing how, bool first_text_only, bool labe
         return;
     }
     hand_down(d, &note->header, first_text_only ? HAND_VIEW_TRANSFORM : how, label);
-    if (first_text_only && how == HAND_ALL && settings().RUDAX && note->count > 0 && note->collected_text &&
+    if (first_text_only && how == HAND_ALL && current_settings().RUDAX && note->count > 0 && note->collected_text &&
         note->collected_text[0])
         copy_colour_level(&note->collected_text[0]->header, &d->header);
     write_note(note);
@@ -280,7 +276,7 @@ void put_group_and_note(DraughtingCallout *d, Group *group) {
 }
 
 void rudax_dimension(DraughtingCallout *d) {
-    if (!settings().RUDAX) return;
+    if (!current_settings().RUDAX) return;
     d->header.level = 4;
     d->header.colour = 7;
 }
@@ -303,10 +299,6 @@ void end_dimension() {
 }
 
 void add_pointer(int p) { add_integer(p); }
-
-// Set while a group that stands for an angular dimension is written under RUDAX: the
-// dimension it holds is then written as a dimension.
-bool g_in_angular_group = false;
 
 // ---- the rows of the annotation writers ----
 
@@ -407,7 +399,7 @@ void merge_note_texts(CompositeText *note) {
         for (int i = kept; i < note->count; ++i) note->collected_text[i] = nullptr;
         note->count = kept;
     }
-    if (!settings().DECI_KELPO) return;
+    if (!current_settings().DECI_KELPO) return;
     for (int i = 0; i < note->count; ++i) {
         NoteText t = note_text(note, i);
         char *s = t.literal ? t.literal->literal : nullptr;
@@ -445,7 +437,7 @@ void write_note(CompositeText *note) {
         stack_push(0);
         return;
     }
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (s.TEXT_CONCAT) merge_note_texts(note);
     if (s.TAILLE_SYMBOL != 1.0) scale_symbol_texts(note, s.TAILLE_SYMBOL);
     if (s.TEXT_TELL) shrink_note_texts(note);
@@ -617,7 +609,7 @@ void write_annotation_curve(StyledItem *curve) {
         stack_push(0);
         return;
     }
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     int form = curve->header.form;
     if (form >= 31 && form <= 38) {
         if (s.HACHURES) {
@@ -678,31 +670,90 @@ void write_annotation_curve(StyledItem *curve) {
 }
 
 // ---- dimensions ----
+//
+// Every dimension is written the same way: nothing but a null pointer for a missing record;
+// RUDAX's level and colour; a conversion key may write something else in its place (a note, a
+// general symbol or a group); otherwise its frame is opened, its parts written, and the
+// entity's parameters point to them. The rows below say what differs per kind.
 
-void write_angular_dimension(DraughtingCallout *d) {
-    if (!d) {
+namespace {
+
+// RUDAX: dimensions on level 4 in colour 7; an angular dimension of more than 89 degrees in
+// colour 4.
+void rudax_angular(DraughtingCallout *d) {
+    if (!current_settings().RUDAX) return;
+    d->header.level = 4;
+    if (CompositeText *note = dimension_text(d)) {
+        NoteText t = note_text(note, 0);
+        int value = note->count > 0 && t.literal ? decimal_value(t.literal->literal) : 0;
+        d->header.colour = value > 89 ? 4 : 7;
+    }
+}
+
+// DIM_TO_GSET: an angular dimension becomes a group, except inside the group that stands for
+// one under RUDAX, where it is written as a dimension.
+bool angular_as_group(DraughtingCallout *d, const Settings &s) {
+    // While a group that stands for an angular dimension is written under RUDAX, the
+    // dimension it holds is written as a dimension.
+    IgesWriter *w = iges_writer();
+    if (!s.DIM_TO_GSET || !w || w->in_angular_group) return false;
+    Group *group = angular_dimension_to_group(d);
+    const int inside = w->in_angular_group;
+    w->in_angular_group = s.RUDAX != 0;
+    put_group(group);
+    w->in_angular_group = inside;
+    return true;
+}
+
+// A dimension written as a label (210) or a general symbol (228) by its conversion.
+bool write_as_label(DraughtingCallout *label) {
+    if (!label) {
         stack_push(0);
-        return;
+        return true;
     }
-    const Settings &s = settings();
-    CompositeText *note = dimension_text(d);
-    if (s.RUDAX) {
-        d->header.level = 4;
-        if (note) {
-            NoteText t = note_text(note, 0);
-            int value = note->count > 0 && t.literal ? decimal_value(t.literal->literal) : 0;
-            d->header.colour = value > 89 ? 4 : 7;
-        }
+    write_label(label);
+    free_converted_label(label);
+    return true;
+}
+bool write_as_symbol(GeneralSymbol *symbol) {
+    if (!symbol) {
+        stack_push(0);
+        return true;
     }
-    if (s.DIM_TO_GSET && !g_in_angular_group) {
-        Group *group = angular_dimension_to_group(d);
-        bool inside = g_in_angular_group;
-        g_in_angular_group = s.RUDAX != 0;
-        put_group(group);
-        g_in_angular_group = inside;
-        return;
-    }
-    open_dimension(202);
+    write_general_symbol(symbol);
+    free_converted_symbol(symbol);
+    return true;
+}
+
+// DIAM_TO_NOTE or DIM_TO_NOTE: a label; DIM_TO_GSET: a group of its leaders and the note.
+bool diameter_instead(DraughtingCallout *d, const Settings &s) {
+    if (s.DIAM_TO_NOTE || s.DIM_TO_NOTE) return write_as_label(dimension_to_label(d));
+    if (!s.DIM_TO_GSET) return false;
+    put_group_and_note(d, diameter_leaders_to_group(d));
+    return true;
+}
+
+// DIM_TO_NOTE: a general symbol; DIM_TO_GSET: a group and the note.
+bool linear_instead(DraughtingCallout *d, const Settings &s) {
+    if (s.DIM_TO_NOTE) return write_as_symbol(linear_dimension_to_symbol(d));
+    if (!s.DIM_TO_GSET) return false;
+    put_group_and_note(d, linear_dimension_to_group(d));
+    return true;
+}
+
+// RAD_TO_NOTE or DIM_TO_NOTE: a general symbol; DIM_TO_GSET: a group of its leader and the note.
+bool radius_instead(DraughtingCallout *d, const Settings &s) {
+    if (s.RAD_TO_NOTE || s.DIM_TO_NOTE) return write_as_symbol(radius_to_symbol(d));
+    if (!s.DIM_TO_GSET) return false;
+    put_group_and_note(d, radius_leaders_to_group(d));
+    return true;
+}
+
+// The parts and parameters of each kind. The parts push their pointers in order, and are
+// taken back in that order before the entity begins.
+
+// Angular Dimension (202): note, two witness lines, the arc's centre and radius, two leaders.
+void angular_body(DraughtingCallout *d) {
     put_note(d, HAND_ALL, false, false);
     put_witness(d, 1, HAND_ALL);
     put_witness(d, 2, HAND_ALL);
@@ -725,31 +776,10 @@ void write_angular_dimension(DraughtingCallout *d) {
     // A missing leader is the null pointer.
     add_pointer(l1);
     add_pointer(l2);
-    end_dimension();
 }
 
-void write_diameter_dimension(DraughtingCallout *d) {
-    if (!d) {
-        stack_push(0);
-        return;
-    }
-    const Settings &s = settings();
-    rudax_dimension(d);
-    if (s.DIAM_TO_NOTE || s.DIM_TO_NOTE) {
-        DraughtingCallout *label = dimension_to_label(d);
-        if (!label) {
-            stack_push(0);
-            return;
-        }
-        write_label(label);
-        free_converted_label(label);
-        return;
-    }
-    if (s.DIM_TO_GSET) {
-        put_group_and_note(d, diameter_leaders_to_group(d));
-        return;
-    }
-    open_dimension(206);
+// Diameter Dimension (206): note, two leaders, the centre.
+void diameter_body(DraughtingCallout *d) {
     put_note(d, HAND_ALL, false, false);
     put_leader(d, 1, HAND_ALL, false);
     put_leader(d, 2, HAND_ALL, false);
@@ -760,31 +790,11 @@ void write_diameter_dimension(DraughtingCallout *d) {
     add_pointer(l2);
     add_real(coordinate(d->centre, 0));
     add_real(coordinate(d->centre, 1));
-    end_dimension();
 }
 
-void write_linear_dimension(DraughtingCallout *d) {
-    if (!d) {
-        stack_push(0);
-        return;
-    }
-    const Settings &s = settings();
-    rudax_dimension(d);
-    if (s.DIM_TO_NOTE) {
-        GeneralSymbol *symbol = linear_dimension_to_symbol(d);
-        if (!symbol) {
-            stack_push(0);
-            return;
-        }
-        write_general_symbol(symbol);
-        free_converted_symbol(symbol);
-        return;
-    }
-    if (s.DIM_TO_GSET) {
-        put_group_and_note(d, linear_dimension_to_group(d));
-        return;
-    }
-    open_dimension(216);
+// Linear Dimension (216): note (colour and level through its first text), two leaders, the
+// witness lines it has (null pointers for the others).
+void linear_body(DraughtingCallout *d) {
     put_note(d, HAND_ALL, true, false);
     put_leader(d, 1, HAND_ALL, false);
     put_leader(d, 2, HAND_ALL, false);
@@ -799,16 +809,10 @@ void write_linear_dimension(DraughtingCallout *d) {
     add_pointer(l2);
     add_pointer(w1);
     add_pointer(w2);
-    end_dimension();
 }
 
-void write_ordinate_dimension(DraughtingCallout *d) {
-    if (!d) {
-        stack_push(0);
-        return;
-    }
-    rudax_dimension(d);
-    open_dimension(218);
+// Ordinate Dimension (218): note and its leader or witness line, given view and transform only.
+void ordinate_body(DraughtingCallout *d) {
     put_note(d, HAND_VIEW_TRANSFORM, false, false);
     if (callout_content(d, 1, kind::terminator_symbol)) put_leader(d, 1, HAND_VIEW_TRANSFORM, false);
     else put_witness(d, 1, HAND_VIEW_TRANSFORM);
@@ -816,31 +820,10 @@ void write_ordinate_dimension(DraughtingCallout *d) {
     begin_dimension(d, 218, false);
     add_pointer(note_p);
     add_pointer(w);
-    end_dimension();
 }
 
-void write_radius_dimension(DraughtingCallout *d) {
-    if (!d) {
-        stack_push(0);
-        return;
-    }
-    const Settings &s = settings();
-    rudax_dimension(d);
-    if (s.RAD_TO_NOTE || s.DIM_TO_NOTE) {
-        GeneralSymbol *symbol = radius_to_symbol(d);
-        if (!symbol) {
-            stack_push(0);
-            return;
-        }
-        write_general_symbol(symbol);
-        free_converted_symbol(symbol);
-        return;
-    }
-    if (s.DIM_TO_GSET) {
-        put_group_and_note(d, radius_leaders_to_group(d));
-        return;
-    }
-    open_dimension(222);
+// Radius Dimension (222): note (colour and level through its first text), leader, centre.
+void radius_body(DraughtingCallout *d) {
     put_note(d, HAND_ALL, true, false);
     put_leader(d, 1, HAND_ALL, false);
     int note_p = stack_pop(), l = stack_pop();
@@ -849,16 +832,11 @@ void write_radius_dimension(DraughtingCallout *d) {
     add_pointer(l);
     add_real(coordinate(d->centre, 0));
     add_real(coordinate(d->centre, 1));
-    end_dimension();
 }
 
-void write_label(DraughtingCallout *d) {
-    if (!d) {
-        stack_push(0);
-        return;
-    }
-    rudax_dimension(d);
-    open_dimension(210);
+// Flag Note or label (210): note and every leader among the contents, under the labels'
+// MATRICE rule.
+void label_body(DraughtingCallout *d) {
     put_note(d, HAND_ALL, false, true);
     int leaders = 0;
     for (int i = 1; i < d->contents_count; ++i)
@@ -870,8 +848,42 @@ void write_label(DraughtingCallout *d) {
     begin_dimension(d, 210, true);
     add_pointer(note_p);
     add_pointer_list(leaders);
+}
+
+struct DimensionRow {
+    int type;                                              // the IGES entity type
+    void (*prepare)(DraughtingCallout *d);                 // RUDAX's level and colour
+    bool (*instead)(DraughtingCallout *d, const Settings &s);  // another entity in its place; null: none
+    void (*body)(DraughtingCallout *d);                    // parts, then the entity's parameters
+};
+
+const DimensionRow ANGULAR_ROW = {202, rudax_angular, angular_as_group, angular_body};
+const DimensionRow DIAMETER_ROW = {206, rudax_dimension, diameter_instead, diameter_body};
+const DimensionRow LABEL_ROW = {210, rudax_dimension, nullptr, label_body};
+const DimensionRow LINEAR_ROW = {216, rudax_dimension, linear_instead, linear_body};
+const DimensionRow ORDINATE_ROW = {218, rudax_dimension, nullptr, ordinate_body};
+const DimensionRow RADIUS_ROW = {222, rudax_dimension, radius_instead, radius_body};
+
+void write_dimension(const DimensionRow &row, DraughtingCallout *d) {
+    if (!d) {
+        stack_push(0);
+        return;
+    }
+    row.prepare(d);
+    if (row.instead && row.instead(d, current_settings())) return;
+    open_dimension(row.type);
+    row.body(d);
     end_dimension();
 }
+
+}  // namespace
+
+void write_angular_dimension(DraughtingCallout *d) { write_dimension(ANGULAR_ROW, d); }
+void write_diameter_dimension(DraughtingCallout *d) { write_dimension(DIAMETER_ROW, d); }
+void write_linear_dimension(DraughtingCallout *d) { write_dimension(LINEAR_ROW, d); }
+void write_ordinate_dimension(DraughtingCallout *d) { write_dimension(ORDINATE_ROW, d); }
+void write_radius_dimension(DraughtingCallout *d) { write_dimension(RADIUS_ROW, d); }
+void write_label(DraughtingCallout *d) { write_dimension(LABEL_ROW, d); }
 
 // ---- General Symbol (228) ----
 
@@ -880,7 +892,7 @@ void write_general_symbol(GeneralSymbol *g) {
         stack_push(0);
         return;
     }
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (s.RUDAX) {
         g->header.level = 4;
         g->header.colour = 7;
@@ -1003,7 +1015,7 @@ void write_sectioned_area(AnnotationFillAreaOccurrence *area) {
         stack_push(0);
         return;
     }
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (writer().depth == 0 && s.RUDAX) {
         area->header.level = 5;
         area->header.colour = 7;
@@ -1074,14 +1086,14 @@ void write_drawing_replica(DrawingReplica *r) {
         return;
     }
     EntityHeader *member = &static_cast<ModelEntity *>(r->member)->header;
-    bool in_place = row->replica_option && settings().*(row->replica_option);
+    bool in_place = row->replica_option && current_settings().*(row->replica_option);
     if (in_place) {
         member->view = r->header.view;
         member->transform = 0;
         EntityRef ref = {};
         ref.kind = r->kind;
         ref.member = r->member;
-        transform_entity(r->transformation, &ref);
+        transform_entity(r->transformation, move_settings(current_settings()), &ref);
     } else {
         writer().depth++;
         stack_open_frame();

@@ -23,19 +23,12 @@
 namespace {
 IgesWriter &writer() { return *iges_writer(); }
 
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
-
 // Room for any double in "%.10k", "%.10f" or "%.10e", twice over for the texts of two values.
 enum { REAL_TEXT = 1024, PAIR_TEXT = 2 * REAL_TEXT };
 
 // Curves nest (trimmed curves, replicas, composites, offsets); a model nesting deeper than
 // this is damaged and the rest is not written.
 const int NESTING_MAX = 64;
-int nesting = 0;
 
 double coordinate(const CartesianPoint *p, int i) { return p ? p->coordinates[i] : 0.0; }
 
@@ -147,19 +140,20 @@ CurveWriter writer_of(int k) {
 // and 126 that do not start at their domain are first clamped when MISSLERC_TO_BSPLINE asks.
 void write_member(EntityRef *curve, TrimmingValue *start, TrimmingValue *end) {
     CurveWriter w = curve && curve->member ? writer_of(curve->kind) : nullptr;
-    if (!w || nesting >= NESTING_MAX) {
+    IgesWriter *out = iges_writer();
+    if (!w || !out || out->curve_nesting >= NESTING_MAX) {
         stack_push(0);
         return;
     }
-    ++nesting;
+    ++out->curve_nesting;
     if ((curve->kind == kind::b_spline_curve_with_knots || curve->kind == kind::rational_b_spline_curve_with_knots) &&
-        settings().MISSLERC_TO_BSPLINE && curve_is_unclamped(curve) && clamp_curve_with_irit(curve) == 0) {
+        current_settings().MISSLERC_TO_BSPLINE && curve_is_unclamped(curve) && clamp_curve_with_irit(curve) == 0) {
         // The reference now holds a clamped kind-126 curve or a polyline.
         w = curve->member ? writer_of(curve->kind) : nullptr;
     }
     if (w) w(curve, start, end);
     else stack_push(0);
-    --nesting;
+    --out->curve_nesting;
 }
 
 // ---- conics ----
@@ -403,7 +397,7 @@ void write_curve(EntityRef *curve, TrimmingValue *start, TrimmingValue *end) {
     EntityHeader *member = curve_member_header(curve);
     const EntityHeader *from = &curve->header;
     if (member->transform >= 0) member->transform = from->transform;
-    if (settings().FILS_DE_102 == 1) copy_drawing_attributes(member, from);
+    if (current_settings().FILS_DE_102 == 1) copy_drawing_attributes(member, from);
     member->view = from->view;
     member->entity_use = from->entity_use;
     member->subordinate = from->subordinate;
@@ -417,7 +411,7 @@ void write_curve_entity(EntityRef *ref, const CartesianTransformationOperator3d 
 
 void write_polyline_entity(EntityRef *ref, const CartesianTransformationOperator3d *) {
     Polyline *polyline = static_cast<Polyline *>(ref->member);
-    if (settings().POLYLINE_TO_UNIFORM && polyline->point_count > 0 && polyline->points && polyline->points[0] &&
+    if (current_settings().POLYLINE_TO_UNIFORM && polyline->point_count > 0 && polyline->points && polyline->points[0] &&
         polyline->points[0]->dimension == 3)
         write_as_uniform(polyline);
     else
@@ -506,7 +500,7 @@ void write_spline(ParametricSplineCurve *spline, TrimmingValue *start, TrimmingV
     bool cubic = true;
     for (int i = 0; i < n; ++i)
         if (!spline->segments[i] || spline->segments[i]->coefficient_count > 4) cubic = false;
-    if (settings().PARAMC_TO_BSPLINE || !cubic) {
+    if (current_settings().PARAMC_TO_BSPLINE || !cubic) {
         BSplineCurve *curve = new_b_spline_curve();
         if (curve && spline_to_piecewise_bezier(spline, 0, curve)) {
             write_piecewise_bezier(curve, start, end);
@@ -595,7 +589,7 @@ void write_segment(CompositeCurveSegment *segment) {
         stack_push(0);
         return;
     }
-    if (settings().FILS_DE_102 == 1) copy_drawing_attributes(&parent->header, &segment->header);
+    if (current_settings().FILS_DE_102 == 1) copy_drawing_attributes(&parent->header, &segment->header);
     parent->header.view = segment->header.view;
     parent->header.subordinate = segment->header.subordinate;
     parent->header.entity_use = segment->header.entity_use;
@@ -613,7 +607,7 @@ void write_trimmed_curve(TrimmedCurve *trimmed) {
     basis->header.transform = trimmed->header.transform;
     basis->header.view = trimmed->header.view;
     basis->header.subordinate = trimmed->header.subordinate;
-    if (settings().FILS_DE_102 == 1) copy_drawing_attributes(&basis->header, &trimmed->header);
+    if (current_settings().FILS_DE_102 == 1) copy_drawing_attributes(&basis->header, &trimmed->header);
     if (trimmed->sense_agreement == 1) write_curve(basis, trimmed->trim_1, trimmed->trim_2);
     else write_curve(basis, trimmed->trim_2, trimmed->trim_1);
 }
@@ -640,7 +634,7 @@ void write_offset_curve(OffsetCurve3d *offset) {
         stack_push(0);
         return;
     }
-    if (settings().OFFSET_TO_CURVE) {
+    if (current_settings().OFFSET_TO_CURVE) {
         // The curve offset in its plane stands for the offset curve; one that cannot be made
         // is written as the Offset Curve entity below.
         Polyline *made = nullptr;

@@ -17,12 +17,6 @@
 namespace {
 IgesWriter &writer() { return *iges_writer(); }
 
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
-
 // What the 126 writer reads of a B-spline record of any kind.
 struct Spline {
     int kind;  // 121 to 126, or 127 for the own points of a kind-127 record
@@ -244,7 +238,7 @@ void write_as_bezier_pieces(int k, void *member, const EntityHeader *header) {
 
 // The two options every B-spline writer looks at first. True when they wrote the curve.
 bool written_by_options(int k, void *member, const EntityHeader *header) {
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (s.NURBS_TO_POLYLINE && written_as_polylines(k, member, header)) return true;
     if (s.BSPLINEC_TO_BEZIER && (k == kind::piecewise_bezier_curve || with_knots(k))) {
         write_as_bezier_pieces(k, member, header);

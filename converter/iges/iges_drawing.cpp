@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/transform.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
@@ -16,15 +17,8 @@ namespace {
 // Never reset while the module is loaded: view numbers keep counting across drawings and
 // runs, and only the first drawing of the module's life is written with views suppressed.
 int view_number = 0;
-int views_suppressed_latch = 0;
 
 IgesWriter &writer() { return *iges_writer(); }
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
-
 // The scale texts and leaders of a view are divided by: as for the view's own frame, a
 // scale below 1e-8 (or none at all) counts as 1, so no size becomes infinite.
 double text_scale_of(const View *view) {
@@ -88,7 +82,8 @@ struct Placement3d {
 };
 
 void write_suppressed_view(View *view, double ox, double oy) {
-    const Settings &s = settings();
+    const Settings &s = current_settings();
+    const MoveSettings moves = move_settings(s);
     // Q places the view on the sheet; R turns it about its origin.
     Placement3d q, r;
     q.set(ox, oy, view->scale);
@@ -112,9 +107,9 @@ void write_suppressed_view(View *view, double ox, double oy) {
             stack_push(0);
             continue;
         }
-        if (s.VUE == 2 && view->transformation) transform_entity_basic(view->transformation, ref);
-        transform_entity(&q.op, ref);
-        if (rotated) transform_entity(&r.op, ref);
+        if (s.VUE == 2 && view->transformation) transform_entity_basic(view->transformation, moves, ref);
+        transform_entity(&q.op, moves, ref);
+        if (rotated) transform_entity(&r.op, moves, ref);
         if (ref->header.transform < 0) ref->header.transform = 0;
         ref->header.subordinate = 0;
         ref->header.view = 0;
@@ -125,15 +120,9 @@ void write_suppressed_view(View *view, double ox, double oy) {
 }  // namespace
 
 int iges_view_number() { return view_number; }
-void iges_begin_run() {
-    // A host may keep the module loaded between runs: the latch holds for one run's
-    // drawings, else every later run of the module would write an empty file.
-    views_suppressed_latch = 0;
-}
-
 void iges_reset_drawing_state() {
     view_number = 0;
-    views_suppressed_latch = 0;
+    if (IgesWriter *w = iges_writer()) w->views_suppressed = 0;
 }
 
 void write_property(const PropertyRecord *property) {
@@ -168,7 +157,7 @@ void write_view(View *view, double origin_x, double origin_y) {
         stack_push(0);
         return;
     }
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (s.VUE != 0) {
         write_suppressed_view(view, origin_x, origin_y);
         return;
@@ -238,10 +227,12 @@ void write_view(View *view, double origin_x, double origin_y) {
 void write_drawing(Drawing *d) {
     IgesWriter *w = iges_writer();
     if (!w || !d || w->failed) return;
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     if (s.VUE != 0) {
-        if (views_suppressed_latch) return;
-        views_suppressed_latch = 1;
+        // One drawing per run: the latch is the writer's, so a host that keeps the module
+        // loaded between runs gets its drawing in every run.
+        if (w->views_suppressed) return;
+        w->views_suppressed = 1;
         for (int i = 0; i < d->view_count; ++i) {
             double x, y;
             view_origin(d, i, x, y);

@@ -1,7 +1,6 @@
 // The writers of a drawing and of the simplest geometry: drawing (404), views (410) with
 // their clipping planes (108), matrices (124) and rotation property (406), points (116),
-// point replicas, lines (110) and circular arcs (100); the entity dispatcher; and the
-// in-place moves of records used by the views-suppressed mode and the annotation options.
+// point replicas, lines (110) and circular arcs (100); and the entity dispatcher.
 // Every writer that writes one model record leaves exactly one value on the index stack.
 #pragma once
 #include "geometry/drawing.h"
@@ -33,24 +32,9 @@ void write_line(Line *line);
 // Limits: trimming values (a point, or a parameter in radians) or null.
 void write_circle(Circle *circle, TrimmingValue *start, TrimmingValue *end);
 
-// In-place moves by a transformation (axes, origin, scale; a scale below 1e-8 counts as 1).
-void map_point(const CartesianTransformationOperator3d *t, CartesianPoint *p);
-void map_direction(const CartesianTransformationOperator3d *t, Direction *d);
-// Moves the reference's member: points, lines, polylines, circles, ellipses, curves (120),
-// B-spline curves, trimmed and composite curves, geometric sets and groups, curve, group and
-// surface replicas (their own placement goes into their parent first), and annotations (see
-// move_annotation). Other kinds are left alone.
-void transform_entity(const CartesianTransformationOperator3d *t, EntityRef *ref);
-// The same, for the curve kinds and the groups only (replicas inside groups are skipped).
-void transform_entity_basic(const CartesianTransformationOperator3d *t, EntityRef *ref);
-// Moves an annotation record (notes, leaders, annotation curves, fill areas, dimensions,
-// labels, general symbols) in place: points mapped, directions and angles turned, sizes scaled.
-void move_annotation(const CartesianTransformationOperator3d *t, int kind, void *member);
-
 // ---- for tests ----
-// The view number counter and the views-suppressed latch live as long as the module; tests
-// that need a fresh module state set them back.
+// The view number counter lives as long as the module (it keeps counting from one run to
+// the next); tests that need a fresh module state set it back, with the current writer's
+// views-suppressed latch.
 int iges_view_number();
-// At the start of a run: the views-suppressed latch is cleared (the view number keeps counting).
-void iges_begin_run();
 void iges_reset_drawing_state();

@@ -13,14 +13,6 @@
 #include "support/index_stack.h"
 
 namespace {
-// True while the parameters of a Null entity are written (after its type number).
-bool g_null_entity = false;
-
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
 
 std::FILE *fpar() { return iges_writer() ? iges_writer()->fpar : nullptr; }
 std::FILE *fdir() { return iges_writer() ? iges_writer()->fdir : nullptr; }
@@ -42,14 +34,14 @@ ColourEntry *colour_entry(int key) {
     return nullptr;
 }
 
-// Step 1 of begin_entity: a negative colour names a colour table entry, whose colour
-// attribute is made on first use.
+// The colour number an entity is written with: a negative colour names a colour table
+// entry, whose colour attribute is made on first use.
 int resolve_colour(int colour) {
     if (colour >= 0) return colour;
     ColourEntry *entry = colour_entry(colour);
     if (!entry) return 0;
     if (entry->pointer == 0) {
-        if (settings().RGB_COLOR) {
+        if (current_settings().RGB_COLOR) {
             entry->pointer = standard_colour(entry);
         } else {
             stack_open_frame();
@@ -84,49 +76,51 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
                   const char *name, long identifier) {
     IgesWriter *w = iges_writer();
     if (!w) return;
-    const Settings &s = settings();
-    // 1. A colour definition, when one is needed, is written before anything of this
+    const Settings &s = current_settings();
+    // A colour definition, when one is needed, is written before anything of this
     // entity is set: it is a complete entity of its own.
     colour = resolve_colour(colour);
     IgesEntityAttributes &e = w->current;
-    // 2.
+    // The type; the fields this writer never uses are zero.
     e.type = type;
     // A positive structure is not allowed: readers take it for a pointer to an entity.
     e.structure = 0;
     e.label_display = 0;
     e.subscript = 0;
-    // 3.
+    // Under VUE_PRO every entity but the drawing's and views' own is in the current view.
     e.view = (s.VUE_PRO && type != 404 && type != 406 && type != 410) ? w->current_view : view;
-    // 4.
+    // Entities written inside another (below the first level) are subordinate unless the
+    // caller says how; SUBORDINATION=1 makes none subordinate.
     if (w->depth > 1 && subordinate == 0) e.subordinate = 1;
     else if (w->depth == 1) e.subordinate = 0;
     else e.subordinate = subordinate;
     if (s.SUBORDINATION == 1) e.subordinate = 0;
-    // 5.-7.
+    // The transformation (the current one when none is given), form and line font.
     e.transform = transform >= 0 ? transform : w->current_transform;
     e.form = form;
     e.line_font = line_font < 0 ? 1 : line_font;
-    // 8.
+    // The colour, or under COLOR_TYPE a colour standing for the line font.
     if (s.COLOR_TYPE == 0) e.colour = colour;
     else e.colour = line_font == 2 ? 3 : line_font == 4 ? 4 : line_font == 5 ? 5 : 0;
-    // 9.-13.
+    // Level, weight, blanking (none under VISIBILITY=1) and hierarchy (under HIERARCHY=1
+    // composite curves and groups let each member keep its own).
     e.level = level;
     e.line_weight = weighted_line_weight(s.WEIGHT, line_weight);
     e.blank_status = (blank_status >= 0 && s.VISIBILITY != 1) ? blank_status : 0;
     (void)entity_use;  // the use flag follows the entity's type and form (end_entity)
     if (hierarchy > 0) e.hierarchy = hierarchy;
     else e.hierarchy = (s.HIERARCHY == 1 && (type == 102 || type == 402)) ? 2 : 0;
-    // 14. An unnamed record without identifier gets a blank label, not the previous one's.
+    // The label: the record's name, else its identifier. An unnamed record without identifier gets a blank label, not the previous one's.
     if (name && name[0]) st_sprintf(e.label, "%.8s", name);
     else if (identifier != -1) st_sprintf(e.label, "#%ld", identifier);
     else e.label[0] = '\0';
-    // 15. A spacing note is kept as a blanked null entity.
+    // A spacing note is kept as a blanked null entity.
     finite_entity_identifier(identifier);
     if (type == 212 && name && std::strcmp(name, "SPACETXT") == 0) {
         e.blank_status = 1;
         e.type = 0;
     }
-    // 16.
+    // RUDAX: level and colour follow the line font; notes take colour 6.
     if (s.RUDAX) {
         if (e.type < 200 && e.level != 4 && e.colour != 7) {
             if (e.line_font == 4) e.level = 2, e.colour = 2;
@@ -135,7 +129,8 @@ void begin_entity(int type, int transform, int view, int form, int line_font, in
         }
         if (e.type == 212) e.colour = 6;
     }
-    // 17.
+    // MOLDEN2: blanked entities go to level 99; uncoloured geometry takes colour 5 (witness
+    // lines 3) and uncoloured annotations colour 3.
     if (s.MOLDEN2) {
         if (e.blank_status == 1) e.level = 99;
         if (e.type < 200 && (e.colour == 0 || e.colour == 1))
@@ -153,10 +148,11 @@ void start_parameters() {
     finite_entity_begin();
     char type[16];
     st_sprintf(type, "%d", iges_writer() ? iges_writer()->current.type : 0);
-    g_null_entity = false;
+    IgesWriter *w = iges_writer();
+    if (w) w->null_entity = 0;
     add_parameter(type);
     // The Null entity has no parameters after its type: whatever its writer adds is dropped.
-    g_null_entity = iges_writer() && iges_writer()->current.type == 0;
+    if (w) w->null_entity = w->current.type == 0;
 }
 
 void flush_parameter_line() {
@@ -179,7 +175,7 @@ void flush_parameter_line() {
 
 void add_parameter(const char *text) {
     IgesSections &s = iges_sections();
-    if (g_null_entity) return;
+    if (iges_writer() && iges_writer()->null_entity) return;
     if (!text) text = "";
     int length = static_cast<int>(std::strlen(text));
     int unit = length + 1;  // with its ","
@@ -264,7 +260,7 @@ int end_entity() {
     IgesWriter *w = iges_writer();
     IgesSections &s = iges_sections();
     if (!w) return 0;
-    g_null_entity = false;
+    w->null_entity = 0;
     w->current.entity_use = w->annotation_copy ? 1 : iges_entity_use(w->current.type, w->current.form);
     if (s.length > 0) s.line[s.length - 1] = ';';
     else append(";", 1);

@@ -13,9 +13,8 @@
 
 namespace {
 IgesWriter *writer = nullptr;
-IgesSections sections = {1, 1, 1, 1, 1, {0}, 0};
-int (*step_hook)() = nullptr;
-void (*part_hook)(const char *) = nullptr;
+// The sections written with no writer (the counters of a writer are its own).
+IgesSections loose_sections = {1, 1, 1, 1, 1, {0}, 0};
 
 // Text of the Start record when the model gives none.
 const char *const START_BANNER = "Conversion VANT CATIA lecture ---";
@@ -54,7 +53,7 @@ std::FILE *fpar() { return writer ? writer->fpar : nullptr; }
 
 // Pads the line to the 72 data columns and writes it as the next Global record.
 void write_global_line() {
-    IgesSections &s = sections;
+    IgesSections &s = iges_sections();
     char record[IGES_RECORD + 1];
     std::memset(record, ' ', IGES_RECORD);
     std::memcpy(record, s.line, static_cast<std::size_t>(s.length));
@@ -68,7 +67,7 @@ void write_global_line() {
 }
 
 void append_to_line(const char *text, int count) {
-    IgesSections &s = sections;
+    IgesSections &s = iges_sections();
     std::memcpy(s.line + s.length, text, static_cast<std::size_t>(count));
     s.length += count;
     s.line[s.length] = '\0';
@@ -77,8 +76,9 @@ void append_to_line(const char *text, int count) {
 // Appends a unit that may be cut: fills the line to 72 columns, writes it, and goes on
 // with the rest (over further records while it is longer than a record).
 void append_cut(const char *unit, int length) {
-    while (sections.length + length > IGES_GLOBAL_COLUMNS) {
-        int room = IGES_GLOBAL_COLUMNS - sections.length;
+    const IgesSections &s = iges_sections();
+    while (s.length + length > IGES_GLOBAL_COLUMNS) {
+        int room = IGES_GLOBAL_COLUMNS - s.length;
         append_to_line(unit, room);
         write_global_line();
         unit += room;
@@ -90,10 +90,11 @@ void append_cut(const char *unit, int length) {
 
 // ---- records ----
 
-IgesSections &iges_sections() { return sections; }
+IgesSections &iges_sections() { return writer ? writer->sections : loose_sections; }
 
 void iges_reset_sections() {
-    sections.start = sections.global = sections.directory = sections.parameter = 1;
+    IgesSections &s = iges_sections();
+    s.start = s.global = s.directory = s.parameter = 1;
 }
 
 void iges_write_record(std::FILE *file, const char *data) {
@@ -132,15 +133,17 @@ int iges_hollerith_prefix(const char *text, int length) {
 IgesWriter *iges_writer_create() {
     IgesWriter *w = static_cast<IgesWriter *>(st_malloc(sizeof(IgesWriter)));
     if (!w) return nullptr;
+    iges_writer_reset(w);
+    writer = w;
+    return w;
+}
+
+void iges_writer_reset(IgesWriter *w) {
     std::memset(static_cast<void *>(w), 0, sizeof *w);
     w->orientation = 1;
     w->text_scale = 1.0;
     w->part = 1;
-    writer = w;
-    iges_reset_sections();
-    sections.length = 0;
-    sections.line[0] = '\0';
-    return w;
+    w->sections.start = w->sections.global = w->sections.directory = w->sections.parameter = 1;
 }
 
 void iges_writer_release(IgesWriter *w) {
@@ -152,11 +155,12 @@ void iges_writer_release(IgesWriter *w) {
 IgesWriter *iges_writer() { return writer; }
 
 void iges_set_hooks(int (*step)(), void (*part_written)(const char *)) {
-    step_hook = step;
-    part_hook = part_written;
+    if (!writer) return;
+    writer->step_hook = step;
+    writer->part_hook = part_written;
 }
 
-int iges_writing_step() { return step_hook ? step_hook() : 0; }
+int iges_writing_step() { return writer && writer->step_hook ? writer->step_hook() : 0; }
 
 void iges_set_output(std::FILE **output, char *name, std::size_t name_size) {
     if (!writer) return;
@@ -166,12 +170,14 @@ void iges_set_output(std::FILE **output, char *name, std::size_t name_size) {
 }
 
 IgesSectionCounters iges_section_counters() {
-    return IgesSectionCounters{sections.start, sections.global, sections.directory, sections.parameter};
+    const IgesSections &s = iges_sections();
+    return IgesSectionCounters{s.start, s.global, s.directory, s.parameter};
 }
 
 // ---- Start and Global sections ----
 
 void add_global_parameter(const char *text, int kind) {
+    const IgesSections &s = iges_sections();
     if (!text) text = "";
     int length = static_cast<int>(std::strlen(text));
     if (kind == 1) {
@@ -180,16 +186,16 @@ void add_global_parameter(const char *text, int kind) {
         char count[16];
         st_sprintf(count, "%dH", length);
         int prefix = static_cast<int>(std::strlen(count));
-        int room = IGES_GLOBAL_COLUMNS - sections.length;
+        int room = IGES_GLOBAL_COLUMNS - s.length;
         if (prefix + length + 1 > room && room <= prefix) write_global_line();
-        if (sections.length + prefix > IGES_GLOBAL_COLUMNS) write_global_line();
+        if (s.length + prefix > IGES_GLOBAL_COLUMNS) write_global_line();
         append_to_line(count, prefix);
         append_cut(text, length);
         append_cut(",", 1);
         return;
     }
     const char *end = kind == 2 ? ";" : ",";
-    if (sections.length + length + 1 > IGES_GLOBAL_COLUMNS && sections.length > 0) write_global_line();
+    if (s.length + length + 1 > IGES_GLOBAL_COLUMNS && s.length > 0) write_global_line();
     // Only a value longer than a whole record is ever split.
     append_cut(text, length);
     append_cut(end, 1);
@@ -198,7 +204,7 @@ void add_global_parameter(const char *text, int kind) {
 
 void iges_start_output(const IgesGlobalParameters *g) {
     const Settings *s = settings_current();
-    IgesSections &sec = sections;
+    IgesSections &sec = iges_sections();
     // Start record.
     const char *start = (g && g->start_texts && g->start_text_count > 0 && g->start_texts[0])
                             ? g->start_texts[0] : START_BANNER;
@@ -265,16 +271,17 @@ void iges_init_writing(IgesGlobalParameters *g) {
 // ---- Terminate, joining, output parts ----
 
 void write_terminate() {
+    const IgesSections &s = iges_sections();
     char record[IGES_RECORD + 1];
     std::memset(record, ' ', IGES_RECORD);
     record[0] = 'S';
-    iges_put_number(record + 1, 7, sections.start - 1);
+    iges_put_number(record + 1, 7, s.start - 1);
     record[8] = 'G';
-    iges_put_number(record + 9, 7, sections.global - 1);
+    iges_put_number(record + 9, 7, s.global - 1);
     record[16] = 'D';
-    iges_put_number(record + 17, 7, sections.directory - 1);
+    iges_put_number(record + 17, 7, s.directory - 1);
     record[24] = 'P';
-    iges_put_number(record + 25, 7, sections.parameter - 1);
+    iges_put_number(record + 25, 7, s.parameter - 1);
     std::memcpy(record + IGES_GLOBAL_COLUMNS, "T      1", 8);
     record[IGES_RECORD] = '\0';
     iges_write_record(fpar(), record);
@@ -332,7 +339,7 @@ int next_output_part(int start_new_part) {
         return -2;
     }
     join_sections(output, w->fdir, w->fpar);
-    if (part_hook && w->output_name) part_hook(w->output_name);
+    if (w->part_hook && w->output_name) w->part_hook(w->output_name);
     if (!start_new_part) return 0;
 
     const char *name = w->output_name ? w->output_name : "";

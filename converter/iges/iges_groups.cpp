@@ -370,9 +370,9 @@ void write_replica(GeometricSetReplica *replica) {
         return;
     }
     if (in_place) {
-        Group *moved = replica_to_group(replica);
+        Group *moved = replica_to_group(replica, move_settings(current_settings()));
         write_group(moved);  // pushes 0 when the pool is exhausted
-        put_back_replica_group(moved, replica);
+        put_back_replica_group(moved, replica, move_settings(current_settings()));
         free_replica_group(moved);
         return;
     }

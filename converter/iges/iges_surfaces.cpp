@@ -19,19 +19,9 @@
 namespace {
 IgesWriter &writer() { return *iges_writer(); }
 
-const Settings &settings() {
-    static const Settings none = {};
-    const Settings *s = settings_current();
-    return s ? *s : none;
-}
-
 // Surfaces nest (replicas, trimmed and offset surfaces); a model nesting deeper than this is
 // damaged and the rest is not written.
 const int NESTING_MAX = 64;
-int nesting = 0;
-
-// The basis of the trimmed surface being written.
-int surface_pointer = 0;
 
 const char *const FULL_TURN = "6.28318530717958";
 
@@ -317,8 +307,8 @@ void put_parameter_curve(void *set, int i) {
 // The 142 of a set of curves, each direction gathered under a Composite Curve when there are
 // several; with no current surface or at the top level, the 3D curves alone.
 void write_on_surface(const CurveSet &set) {
-    const int c = settings().COURBE_LIM_3D;
-    if (writer().depth == 0 || surface_pointer == 0) {
+    const int c = current_settings().COURBE_LIM_3D;
+    if (writer().depth == 0 || writer().surface_pointer == 0) {
         write_pieces(set.count, set.header, put_curve_3d, const_cast<CurveSet *>(&set));
         return;
     }
@@ -329,14 +319,14 @@ void write_on_surface(const CurveSet &set) {
     const int parameter = c != 3 ? stack_pop() : 0;
     const int model = c != 1 ? stack_pop() : 0;
     int preference = parts_of(set.at(0)).preference;
-    if (settings().TOPCAD_CAMAND) preference = 2;
+    if (current_settings().TOPCAD_CAMAND) preference = 2;
     if (c == 3) preference = 2;
     if (c == 1) preference = 1;
     writer().type_counts[142]++;
     begin_entity_header(142, set.header);
     start_parameters();
     add_parameter("0");
-    add_integer(surface_pointer);
+    add_integer(writer().surface_pointer);
     add_integer(parameter);
     add_integer(model);
     add_integer(preference);
@@ -509,10 +499,10 @@ CompositeCurveList *basis_natural_boundary(const EntityRef *basis) {
 
 // ---- the dispatchers ----
 
-int current_surface() { return surface_pointer; }
+int current_surface() { return writer().surface_pointer; }
 
 void write_surface(EntityRef *surface, const SurfaceBounds *bounds) {
-    if (!surface || !surface->member || nesting >= NESTING_MAX) {
+    if (!surface || !surface->member || !iges_writer() || writer().surface_nesting >= NESTING_MAX) {
         stack_push(0);
         return;
     }
@@ -530,14 +520,14 @@ void write_surface(EntityRef *surface, const SurfaceBounds *bounds) {
     if ((k == kind::rectangular_trimmed_surface || k == kind::b_spline_surface_with_knots) &&
         surface_needs_clamp(surface) && clamp_surface_with_irit(surface) == 0 &&
         surface->kind == kind::rational_b_spline_surface_with_knots) {
-        ++nesting;
+        ++writer().surface_nesting;
         write_bspline_surface(surface->kind, surface->member, bounds);
-        --nesting;
+        --writer().surface_nesting;
         return;
     }
     if (k == kind::rational_b_spline_surface_with_knots && surface_needs_clamp(surface))
         clamp_surface_with_irit(surface);  // replaced or not, written as it now stands
-    ++nesting;
+    ++writer().surface_nesting;
     void *m = surface->member;
     switch (k) {
         case kind::conical_surface:
@@ -578,7 +568,7 @@ void write_surface(EntityRef *surface, const SurfaceBounds *bounds) {
         case kind::surface_replica: write_surface_replica(static_cast<SurfaceReplica *>(m), bounds); break;
         default: stack_push(0); break;
     }
-    --nesting;
+    --writer().surface_nesting;
 }
 
 void write_item(EntityRef *item) {
@@ -746,8 +736,8 @@ void write_bspline_surface(int k, void *member, const SurfaceBounds *bounds) {
         case kind::piecewise_bezier_surface:
         case kind::bezier_surface: {
             BSplineSurface *s = static_cast<BSplineSurface *>(member);
-            if (settings().SURF_TO_FIL && written_as_boundary(k, s)) return;
-            if (k == kind::piecewise_bezier_surface && settings().QUASIS_TO_BEZIER && written_as_patches(s)) return;
+            if (current_settings().SURF_TO_FIL && written_as_boundary(k, s)) return;
+            if (k == kind::piecewise_bezier_surface && current_settings().QUASIS_TO_BEZIER && written_as_patches(s)) return;
             write_entity_128(net_of(k, &s->header, s->common), bounds);
             return;
         }
@@ -758,7 +748,7 @@ void write_bspline_surface(int k, void *member, const SurfaceBounds *bounds) {
 }
 
 void write_offset_surface(OffsetSurface *surface) {
-    if (settings().OFFSET_TO_SURFACE) {
+    if (current_settings().OFFSET_TO_SURFACE) {
         EntityRef approximation = {};
         init_entity_header(&approximation.header);
         if (offset_surface_with_irit(surface, &approximation) == 0 && approximation.member) {
@@ -803,7 +793,7 @@ void write_spline_surface(ParametricSplineSurface *surface, const SurfaceBounds 
     for (int r = 0; r < m; ++r)
         for (int c = 0; c < n; ++c)
             if (!patch_fits_114(surface->patches[r][c])) bicubic = false;
-    if (settings().PARAMS_TO_BSPLINE || !bicubic) {
+    if (current_settings().PARAMS_TO_BSPLINE || !bicubic) {
         BSplineSurface *bezier = new_b_spline_surface();
         if (bezier && spline_surface_to_piecewise_bezier(surface, bezier)) {
             write_entity_128(net_of(kind::piecewise_bezier_surface, &bezier->header, bezier->common), bounds);
@@ -847,7 +837,7 @@ void write_curve_on_surface(EntityRef *curve) {
 }
 
 void write_trimmed_surface(CurveBoundedSurface *surface) {
-    const Settings &s = settings();
+    const Settings &s = current_settings();
     const int n = surface->boundaries && surface->boundary_count > 0 ? surface->boundary_count : 0;
     const bool restricted = n >= s.MAX_RESTRICTION;
     bool entity = !restricted && !s.SURF_TO_FIL;
@@ -884,8 +874,8 @@ void write_trimmed_surface(CurveBoundedSurface *surface) {
         entity = false;
         writer().depth--;
     }
-    const int previous = surface_pointer;
-    surface_pointer = entity ? stack_top() : 0;
+    const int previous = writer().surface_pointer;
+    writer().surface_pointer = entity ? stack_top() : 0;
     // Without an outer boundary the basis's own may be asked for.
     CompositeCurveList *natural = nullptr;
     if (outer < 0 && (s.AJOUT_FRONTIERE_NAT || s.SURF_TO_FIL)) natural = basis_natural_boundary(basis);
@@ -900,7 +890,7 @@ void write_trimmed_surface(CurveBoundedSurface *surface) {
     if (outer >= 0) write_boundary(surface->boundaries[outer], &surface->header);
     for (int i = 0; i < n; ++i)
         if (i != outer) write_boundary(surface->boundaries[i], &surface->header);
-    surface_pointer = previous;
+    writer().surface_pointer = previous;
     if (!entity) {
         discard(written);
         stack_push(0);

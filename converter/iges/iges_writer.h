@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "iges/iges_global.h"
+#include "iges/iges_sections.h"
 
 enum {
     IGES_TYPE_COUNT = 423,  // per-type counters, indexed by IGES entity type 0 to 422
@@ -57,14 +58,32 @@ struct IgesWriter {
     // Set while the geometry profile writes its copies of annotations: they are flagged as
     // annotation whatever their type.
     int annotation_copy;
+    // The section counters and the record line being packed.
+    IgesSections sections;
+    // The writers' depths and latches: how deep curves and surfaces nest, the surface whose
+    // curves are being written (0: none), whether an angular dimension's group is being
+    // written under DIM_TO_GSET and RUDAX, whether the parameters are a Null entity's (and
+    // dropped), and whether the views-suppressed drawing was written (one per run).
+    int curve_nesting;
+    int surface_nesting;
+    int surface_pointer;
+    int in_angular_group;
+    int null_entity;
+    int views_suppressed;
+    // The run's hooks (see iges_set_hooks); null for a writer made outside a run.
+    int (*step_hook)();
+    void (*part_hook)(const char *name);
     // The stroke font the profile could not read was said in the error log (once a run).
     int stroke_font_said;
 };
 
 // ---- the context ----
-// A zero-filled pool record with orientation 1, text scale 1.0 and part 1; it becomes the
-// current writer and the section counters start at 1. Null when the pool is exhausted.
+// A pool record set by iges_writer_reset; it becomes the current writer. Null when the pool
+// is exhausted.
 IgesWriter *iges_writer_create();
+// Every field zero but orientation 1, text scale 1.0, part 1 and the section counters 1: the
+// writer's state at the start of a run.
+void iges_writer_reset(IgesWriter *writer);
 // Forgets the current writer (files are the run's to close) and frees the record.
 void iges_writer_release(IgesWriter *writer);
 // The current writer (null outside a run).
@@ -100,14 +119,16 @@ const char *iges_type_name(int type);
 // ---- hooks the run installs ----
 // The step hook is called for every entity of a view before it is written; when it returns
 // non-zero the run is stopping and the view's remaining entities are left out. The part hook
-// is called with the name of every output part once its sections are joined into it.
+// is called with the name of every output part once its sections are joined into it. Both
+// are the current writer's: nothing is set without one.
 void iges_set_hooks(int (*step)(), void (*part_written)(const char *name));
 // 1 when the entities still to be written are to be left out (the step hook said stop).
 int iges_writing_step();
 
 // ---- one entity ----
-// Sets the current entity attributes from a record's header values (the seventeen rules:
-// colour definitions on first use, view, subordinate switch, weight, label, ...).
+// Sets the current entity attributes from a record's header values and the settings:
+// colour definitions written on first use, view, subordinate switch, weight, label and the
+// site options (RUDAX, MOLDEN2).
 void begin_entity(int type, int transform, int view, int form, int line_font, int colour, int level,
                   int line_weight, int blank_status, int subordinate, int entity_use, int hierarchy,
                   const char *name, long identifier);

@@ -108,3 +108,5 @@ void progress_list_line(const char *text) {
     RunState &r = run_state();
     if (r.progress_mode == 1 && r.progress_window) progress_window_list_line(r.progress_window, text);
 }
+
+ProgressHook run_progress_hook() { return ProgressHook{begin_progress_stage, report_progress, progress_step}; }

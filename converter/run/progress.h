@@ -1,6 +1,7 @@
 // The progress protocol: stages (0 the inventory, then one per drawing) and percentages,
 // shown in the module's progress window (mode 1) or in host text controls (mode 0).
 #pragma once
+#include "support/progress_hook.h"
 
 // Advances the progress stage; in mode 1 the first stage of a run opens the progress window.
 void begin_progress_stage();
@@ -9,6 +10,9 @@ void begin_progress_stage();
 int report_progress(int total, int done);
 // Closes the progress window and sets the stage back to -1.
 void end_progress();
+// The protocol as the code below the run reaches it (support/progress_hook.h): stages,
+// reports and the steps of a stage's loop.
+ProgressHook run_progress_hook();
 // Adds a line to the progress window's list box (mode 1); hosts' controls have none.
 void progress_list_line(const char *text);
 

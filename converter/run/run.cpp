@@ -17,14 +17,17 @@
 #include "platform/ui.h"
 #include "run/conversion_report.h"
 #include "run/progress.h"
+#include "run/read_driver.h"
 #include "run/run_files.h"
 #include "run/run_state.h"
+#include "run/translation.h"
 #include "settings/settings.h"
 #include "support/element_report.h"
 #include "support/files.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
+#include "support/progress_hook.h"
 
 namespace {
 
@@ -52,25 +55,31 @@ bool host_cancel_requested(const RunState &r) {
 
 bool cancel_requested(const RunState &r) { return r.cancel || host_cancel_requested(r); }
 
-// Step 2: the run's shared records.
+// Everything a run sets up before its phases, fresh for each run: the pool, the index stack,
+// the element and conversion reports, the progress steps and hooks, the settings, the writer
+// (its counters and latches with it) and the inventory. end_run releases the same list.
 bool initialise(RunState &r) {
     pool_reset();
     stack_init();
     element_report_reset();
     conversion_report_reset();
     progress_reset_steps();
+    // The inventory and the decoders show progress and learn of a cancel through the run's
+    // protocol.
+    install_progress_hook(run_progress_hook());
+    r.settings = settings_create();
+    r.writer = iges_writer_create();
     // The loops of the writer check for a stop and move the progress; the parts it joins
     // are listed in the conversion report.
     iges_set_hooks(progress_step, conversion_report_part);
-    r.settings = settings_create();
-    r.writer = iges_writer_create();
-    iges_begin_run();
     return r.settings && r.writer && inventory_create() == 0;
 }
 
-// Phase "2> CONFIGURATION". Returns 0, or -13 when the settings file cannot be opened.
+// Reads the settings file named by the host and makes it the current settings. Returns 0,
+// or -13 when the settings file cannot be opened.
 int read_configuration(RunState &r) {
     settings_set_current(r.settings);
+    format_use_decimals(&r.settings->NB_DECIMALE);
     if (settings_configure_run(r.settings, r.settings_name) != 0) {
         ui_message_box(r.host_window, "No config file selected.", "Fatal...", UI_ICON_ERROR, UI_BUTTONS_OK);
         return PLANEX_NO_SETTINGS;
@@ -84,7 +93,7 @@ int processed_entities() {
     return (inv ? inv->count : 0) - translation_untranslated();
 }
 
-// Phase "9> POST_ECRITURE": the last output part is closed, then the summary.
+// After the writing: the last output part is closed, then the summary.
 int write_run_summary(RunState &r) {
     if (next_output_part(0) != 0) return -2;
     // A file of no entity is refused by readers: none is left, and the log says why.
@@ -108,7 +117,7 @@ int write_run_summary(RunState &r) {
     return 0;
 }
 
-// Phase "4> INIT_LECTURE": the chosen model of the input file and its name.
+// Opens the chosen model of the input file and reads its header into the global parameters.
 int read_model(RunState &r, int model) {
     char name[CATIA_MODEL_NAME];
     if (init_reading(r.input_name, model, name) != 0) return -5;
@@ -126,8 +135,6 @@ void trace_phase(const char *) {}
 void end_run() {
     RunState &r = state;
     end_progress();
-    // Outside a run the writer answers to nobody (its tests write without a run).
-    iges_set_hooks(nullptr, nullptr);
     close_run_files(r);
     catia_end_run();
     iges_set_colour_table(nullptr);
@@ -135,6 +142,8 @@ void end_run() {
     if (r.writer) iges_writer_release(r.writer);
     r.writer = nullptr;
     settings_set_current(nullptr);
+    format_use_decimals(nullptr);
+    remove_progress_hook();
     r.settings = nullptr;
     stack_release();
     pool_release_all();
@@ -153,7 +162,7 @@ int run_conversion(const RunRequest &q) {
     // A run that ends before its report is written must not leave an earlier run's report
     // behind as if it were its own.
     std::remove(PLANEX_CONVERSION_REPORT);
-    // Step 1: how progress is shown and how the host cancels.
+    // How progress is shown and how the host cancels.
     r.progress_mode = q.progress_mode;
     for (int i = 0; i < RUN_PROGRESS_CONTROLS; ++i) r.progress_controls[i] = q.progress_controls[i];
     r.host_cancel = q.progress_mode == 0 ? q.host_cancel : nullptr;
@@ -172,11 +181,11 @@ int run_conversion(const RunRequest &q) {
     }
     const bool traced = q.progress_mode == 1;
 
-    // Step 2.
+    // The run's shared records.
     if (!initialise(r)) return PLANEX_INIT_FAILED;
     conversion_report_model(q.model, "");
 
-    // Step 3.
+    // The host's file names, each refused when absent or too long.
     if (!take_name(r.input_name, q.input) || !take_name(r.output_name, q.output) ||
         !take_name(r.settings_name, q.settings)) {
         st_fprintf(error_log(), "> nom de fichier absent ou trop long\n");
@@ -186,12 +195,12 @@ int run_conversion(const RunRequest &q) {
     std::snprintf(r.writing_report_name, sizeof r.writing_report_name, "%s", "ecrit.rap");
     r.host_window = q.host_window;
 
-    // Phase 1.
+    // The input, the output and the reports are opened.
     if (open_run_files(r) != 0) return finish(PLANEX_OPEN_FAILED);
     if (traced) trace_phase("1> OUVERTURE FICHIERS");
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 2.
+    // The settings, then the output's name once they say how it is split.
     int result = read_configuration(r);
     if (result != 0) return finish(result);
     if (rename_first_part(r) != 0) return finish(PLANEX_OPEN_FAILED);
@@ -200,41 +209,42 @@ int run_conversion(const RunRequest &q) {
 
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 4.
+    // The model is opened and its header read.
     if (traced) trace_phase("4> INIT_LECTURE");
     if (read_model(r, q.model) != 0) return finish(PLANEX_READ_FAILED);
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 5: the inventory (stage 0 of the progress).
+    // The inventory of the model's elements (stage 0 of the progress).
     if (traced) trace_phase("5> INVENTAIRE");
     result = build_inventory();
     if (result != 0) return finish(result == 1 ? PLANEX_CANCELLED : PLANEX_INIT_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 6.
+    // Each element's children are linked, the inventory listed and the dependency report
+    // written.
     if (traced) trace_phase("6> POST_LECTURE");
     link_children();
     list_inventory();
     write_dependencies();
 
-    // Phase 7.
+    // The writer starts the output file.
     if (traced) trace_phase("7> INIT_ECRITURE");
     iges_init_writing(iges_global_parameters());
     if (cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 8.
+    // Every inventoried element is translated and written.
     if (traced) trace_phase("8> TRAITEMENT FICHIER");
     reset_translation();
     result = translate_items();
     if (result != 0) return finish(result == 1 ? PLANEX_CANCELLED : PLANEX_TRANSLATE_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 9.
+    // The last part is closed and the summary logged.
     if (traced) trace_phase("9> POST_ECRITURE");
     if (write_run_summary(r) != 0) return finish(PLANEX_OPEN_FAILED);
     if (host_cancel_requested(r)) return finish(PLANEX_CANCELLED);
 
-    // Phase 10.
+    // Everything of the run is released.
     if (traced) trace_phase("10> FIN_TRAITEMENT");
     return finish(PLANEX_CONVERTED);
 }

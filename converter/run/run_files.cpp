@@ -33,10 +33,10 @@ int open_run_files(RunState &r) {
     if (!(r.writer->fpar = st_fopen(PARAMETER_TEMP, "w"))) return -2;
     set_reading_report(r.reading_report);
     set_writing_report(r.writing_report);
-    // The dependency report is written in phase 6; a run that stops before must not leave
-    // the report of an earlier run behind as if it were its own.
+    // The dependency report is written after the inventory; a run that stops before must not
+    // leave the report of an earlier run behind as if it were its own.
     if (std::FILE *stale = std::fopen(DEPENDENCY_REPORT, "w")) std::fclose(stale);
-    // Last: what phase 1 itself reports goes to the host's standard error.
+    // Last: what the opening itself reports goes to the host's standard error.
     if (!open_error_log(ERROR_LOG)) {
         st_fprintf(error_log(), "> impossible d'ouvrir %s en '%s'\n", ERROR_LOG, "w");
         return -2;
@@ -46,8 +46,8 @@ int open_run_files(RunState &r) {
 }
 
 int rename_first_part(RunState &r) {
-    // The split flags are known only once the settings are read, after phase 1 created the
-    // output under the host's name: that empty file gives way to the first part.
+    // The split flags are known only once the settings are read, after the opening created
+    // the output under the host's name: that empty file gives way to the first part.
     const Settings *s = r.settings;
     if (!s || !(s->PAR_410 == 1 || s->PAR_404 == 1 || s->DIV_2D == 1)) return 0;
     std::size_t len = std::strlen(r.output_name);

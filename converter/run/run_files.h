@@ -1,8 +1,8 @@
-// The files of a run: opening them in phase 1, naming the first output part, closing them.
+// The files of a run: opening them first of all, naming the first output part, closing them.
 #pragma once
 #include "run/run_state.h"
 
-// Phase "1> OUVERTURE FICHIERS": input, output, reports, "fdir", "fpar", then the error
+// Opens, in this order, the input, the output, the reports, "fdir", "fpar", then the error
 // log. Returns 0, or -2 at the first file that cannot be opened.
 int open_run_files(RunState &run);
 // When the settings ask for split output, the first part is named "%s-1.igs" of the output

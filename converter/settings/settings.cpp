@@ -102,6 +102,11 @@ void settings_free(Settings *s) {
 Settings *settings_current() { return current; }
 void settings_set_current(Settings *s) { current = s; }
 
+const Settings &current_settings() {
+    static const Settings none = {};
+    return current ? *current : none;
+}
+
 int settings_load_file(Settings *s, const char *name, int with_run_tables) {
     std::FILE *file = name ? st_fopen(name, "r") : nullptr;
     if (!file) return -13;

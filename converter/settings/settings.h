@@ -277,6 +277,9 @@ int settings_save_file(const Settings *settings, const char *name);
 
 // The current record (null when none).
 Settings *settings_current();
+// The current record, or a record of zeros (every key off) when none is current: for the
+// writers, which read keys wherever they stand and run without a record in some tests.
+const Settings &current_settings();
 void settings_set_current(Settings *settings);
 
 // ---- reading primitives ----

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "settings/settings.h"
 
 namespace {
 
@@ -68,10 +67,12 @@ struct Args {
     }
 };
 
-// The "k" conversion: fixed point with NB_DECIMALE decimals, trailing zeros removed.
+// Where the decimals of "k" are read, or null for 10.
+const int *real_decimals = nullptr;
+
+// The "k" conversion: fixed point with the set decimals, trailing zeros removed.
 int convert_real(char *conv, std::size_t size, double value) {
-    Settings *s = settings_current();
-    int n = s ? s->NB_DECIMALE : 10;
+    int n = real_decimals ? *real_decimals : 10;
     if (n < 0) n = 0;
     if (n > 200) n = 200;
     char fmt[16];
@@ -207,3 +208,5 @@ int st_vfprintf(std::FILE *file, const char *format, const FormatArg *args, int 
     if (n > 0) std::fwrite(text, 1, static_cast<std::size_t>(n), file);
     return n;
 }
+
+void format_use_decimals(const int *decimals) { real_decimals = decimals; }

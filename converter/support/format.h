@@ -1,11 +1,15 @@
 // The module's formatted output: the printf conversions, handed one at a time to the
-// library, plus "k" (a real with NB_DECIMALE decimals, trailing zeros removed, one digit
-// kept after the point). A type-safe front carries every argument with its real type; the
+// library, plus "k" (a real with the set decimals, trailing zeros removed, one digit kept
+// after the point). A type-safe front carries every argument with its real type; the
 // formatter then takes integers as 4-byte ints and reals as 8-byte doubles, as its table says.
 #pragma once
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
+
+// Where "k" reads its decimals at each conversion (the run points it at its settings'
+// NB_DECIMALE while they are current); null: 10.
+void format_use_decimals(const int *decimals);
 
 struct FormatArg {
     enum Kind { INTEGER, REAL, TEXT, POINTER } kind;

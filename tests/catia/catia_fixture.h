@@ -7,7 +7,7 @@
 #include "catia/catia_access.h"
 #include "catia/catia_exports.h"
 #include "catia_builder/catia_builder.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 
 namespace cb = catia_builder;
 

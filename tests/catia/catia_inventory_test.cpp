@@ -7,9 +7,11 @@
 #include "catia_fixture.h"
 #include "iges/iges_global.h"
 #include "progress_double.h"
+#include "run/read_driver.h"
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/pool.h"
+#include "support/progress_hook.h"
 
 namespace {
 
@@ -24,11 +26,9 @@ cb::Element element(int type, int view = 0, int layer = 0) {
 
 class CatiaInventory : public CatiaTest {
 protected:
-    void SetUp() override {
-        progress_double::stages = progress_double::reports = 0;
-        progress_double::cancel_at = -1;
-    }
+    void SetUp() override { progress_double::install(); }
     void TearDown() override {
+        remove_progress_hook();
         if (reading_report()) {
             std::fclose(reading_report());
             set_reading_report(nullptr);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "e2e_support.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 
 using namespace catia_builder;
 using test_env::file_exists;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "fixtures/test_env.h"
 #include "planex.h"
-#include "support/test_env.h"
 
 using namespace catia_builder;
 

@@ -10,7 +10,7 @@
 
 #include "catia_builder/drafting_sheet.h"
 #include "e2e_support.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 
 using namespace catia_builder;
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "catia_builder/drafting_dittos.h"
+#include "fixtures/test_env.h"
 #include "planex.h"
-#include "support/test_env.h"
 
 using namespace catia_builder;
 

@@ -1,10 +1,10 @@
 // Dimensions, general symbols and hatch lines converted into labels, symbols, groups and
 // sectioned areas; placed groups and offset curves moved for output.
+#include "fixtures/test_env.h"
 #include "geometry/convert_annotations.h"
 #include "geometry/convert_groups.h"
 #include "settings/settings.h"
 #include "support/files.h"
-#include "support/test_env.h"
 #include "toolkit_fixtures.h"
 
 #include <cmath>
@@ -596,7 +596,7 @@ GeometricSetReplica *replica_of_two_lines(TransformationSelect *t) {
 TEST_F(AnnotationConvertTest, ReplicaExpandsIntoItsParentsElementsMoved) {
     // A quarter turn about the origin, then (5, 2, 0), scale 2: p -> (5 - 2y, 2 + 2x).
     GeometricSetReplica *r = replica_of_two_lines(operator_3d(std::acos(-1.0) / 2, {5, 2, 0}, 2.0));
-    Group *g = replica_to_group(r);
+    Group *g = replica_to_group(r, move_settings(current_settings()));
     ASSERT_NE(g, nullptr);
     EXPECT_STREQ(g->header.name, "DITTO");
     EXPECT_EQ(g->kind, kind::group);
@@ -625,12 +625,12 @@ TEST_F(AnnotationConvertTest, ReplicaWithAPlanarTransformationIsExpandedAndPutBa
     op->scale = 2.0;
     t->member = op;
     GeometricSetReplica *r = replica_of_two_lines(t);
-    Group *g = replica_to_group(r);
+    Group *g = replica_to_group(r, move_settings(current_settings()));
     ASSERT_NE(g, nullptr);
     Line *l = static_cast<Line *>(r->parent->elements[0]->member);
     EXPECT_XYZ(*l->start_point, 5, 4, 0, 1e-12);
     expect_points(static_cast<Polyline *>(g->elements[1]->member), {{3, 2}, {1, 2}});
-    put_back_replica_group(g, r);
+    put_back_replica_group(g, r, move_settings(current_settings()));
     EXPECT_XYZ(*l->start_point, 1, 0, 0, 1e-12);
     EXPECT_XYZ(*l->end_point, 2, 0, 0, 1e-12);
     EXPECT_NEAR(l->direction->magnitude, 1.0, 1e-12);

@@ -1,11 +1,11 @@
 // The fixture of the curve conversion tests: a fresh pool, the default settings as the
 // current record, a private error log; and small readers of converted records.
 #pragma once
+#include "fixtures/test_env.h"
 #include "geometry/convert_curves.h"
 #include "geometry/curve_eval.h"
 #include "settings/settings.h"
 #include "support/files.h"
-#include "support/test_env.h"
 #include "toolkit_fixtures.h"
 
 #include <string>

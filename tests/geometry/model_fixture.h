@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "fixtures/test_env.h"
 #include "support/files.h"
 #include "support/pool.h"
-#include "support/test_env.h"
 
 class ModelTest : public ::testing::Test {
 protected:

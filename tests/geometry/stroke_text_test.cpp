@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/test_env.h"
 #include "geometry/stroke_text.h"
-#include "support/test_env.h"
 
 namespace {
 

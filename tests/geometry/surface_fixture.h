@@ -2,11 +2,11 @@
 // error log, the pool checked whole at the end of a test; builders of B-spline surfaces and an
 // evaluator of kind-236 records for closed-form checks.
 #pragma once
+#include "fixtures/test_env.h"
 #include "geometry/curve_eval.h"
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/pool.h"
-#include "support/test_env.h"
 #include "toolkit_fixtures.h"
 
 #include <gtest/gtest.h>

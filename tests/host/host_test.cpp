@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "fixtures/test_env.h"
 #include "planex.h"
 #include "planex_host.h"
-#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace planex_host;

@@ -9,6 +9,7 @@
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "geometry/records.h"
+#include "geometry/transform.h"
 #include "iges/iges_drawing.h"
 #include "iges_fixture.h"
 #include "support/index_stack.h"
@@ -137,7 +138,6 @@ TEST(WriteDrawing, ViewOfScaleZeroKeepsTextAndLeaderSizes) {
         run.settings().VUE = vue;
         run.start();
         stack_reset();
-        iges_begin_run();
         Drawing *d = drawing(1);
         View *v = d->views[0];
         v->scale = 0.0;
@@ -475,7 +475,7 @@ TEST(TransformEntity, MovesRecordsInPlace) {
     l->direction->orientation = dir(0, 1, 0);
     l->direction->magnitude = 1;
     EntityRef *lr = ref(kind::line, l);
-    transform_entity(&t, lr);
+    transform_entity(&t, move_settings(current_settings()), lr);
     EXPECT_DOUBLE_EQ(l->start_point->coordinates[0], 10);
     EXPECT_DOUBLE_EQ(l->start_point->coordinates[1], 2);
     EXPECT_DOUBLE_EQ(l->end_point->coordinates[0], 8);
@@ -483,14 +483,14 @@ TEST(TransformEntity, MovesRecordsInPlace) {
     EXPECT_DOUBLE_EQ(l->direction->magnitude, 2);
 
     Circle *c = circle(1, 0, 0, 3, dir(0, 0, 1));
-    transform_entity_basic(&t, ref(kind::circle, c));
+    transform_entity_basic(&t, move_settings(current_settings()), ref(kind::circle, c));
     EXPECT_DOUBLE_EQ(static_cast<Axis2Placement3d *>(c->position->member)->location->coordinates[1], 2);
     EXPECT_DOUBLE_EQ(c->radius, 6);
 
     // A scale of 0 counts as 1.
     t.scale = 0;
     CartesianPoint *p = pt(1, 0);
-    transform_entity(&t, ref(kind::cartesian_point, p));
+    transform_entity(&t, move_settings(current_settings()), ref(kind::cartesian_point, p));
     EXPECT_DOUBLE_EQ(p->coordinates[0], 10);
     EXPECT_DOUBLE_EQ(p->coordinates[1], 1);
 }

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "fixtures/test_env.h"
 #include "iges/iges_writer.h"
 #include "iges_checker.h"
 #include "settings/settings.h"
-#include "support/test_env.h"
 
 class IgesRun {
 public:

@@ -6,15 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "support/element_report.h"
+#include "fixtures/test_env.h"
 #include "geometry/drawing.h"
 #include "geometry/records.h"
+#include "geometry/transform.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_groups.h"
 #include "iges_fixture.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "support/index_stack.h"
-#include "support/test_env.h"
 
 namespace {
 using Params = std::vector<std::string>;
@@ -551,7 +552,7 @@ TEST(TransformEntity, ReplicasCarryTheirPlacementIntoTheParent) {
             CartesianTransformationOperator3d *outer = new_transformation_3d();
             outer->axis1 = dir(1, 0, 0), outer->axis2 = dir(0, 1, 0), outer->axis3 = dir(0, 0, 1);
             outer->local_origin = pt(100, 50);
-            transform_entity(outer, placed);
+            transform_entity(outer, move_settings(current_settings()), placed);
             const Line *l = static_cast<Line *>(line->member);
             for (int i = 0; i < 3; ++i) {
                 EXPECT_NEAR(l->start_point->coordinates[i], c.start[i], 1e-12) << i;

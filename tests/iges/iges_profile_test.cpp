@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "fixtures/test_env.h"
 #include "iges/iges_profile.h"
 #include "iges_fixture.h"
 #include "support/files.h"
-#include "support/test_env.h"
 
 namespace {
 

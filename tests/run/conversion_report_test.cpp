@@ -8,9 +8,9 @@
 #include <string>
 
 #include "catia_builder/drafting_elements.h"
+#include "fixtures/test_env.h"
 #include "planex.h"
 #include "platform/ui.h"
-#include "support/test_env.h"
 
 namespace {
 

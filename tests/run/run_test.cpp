@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "fixtures/test_env.h"
 #include "planex.h"
 #include "platform/ui.h"
-#include "support/test_env.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "fixtures/test_env.h"
 #include "settings/settings_fixture.h"
-#include "support/test_env.h"
 
 namespace {
 

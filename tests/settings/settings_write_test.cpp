@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "fixtures/test_env.h"
 #include "settings/settings_fixture.h"
-#include "support/test_env.h"
 
 namespace {
 

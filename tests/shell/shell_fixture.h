@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/test_env.h"
 #include "platform/modules.h"
 #include "platform/ui.h"
 #include "shell/launcher.h"
 #include "shell/resources.h"
-#include "support/test_env.h"
 
 class ShellTest : public ::testing::Test {
 protected:

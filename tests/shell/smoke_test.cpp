@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fixtures/test_env.h"
 #include "platform/modules.h"
 #include "platform/ui.h"
 #include "platform/ui_internal.h"
 #include "shell/launcher.h"
 #include "shell/resources.h"
-#include "support/test_env.h"
 
 using namespace shell;
 

@@ -3,10 +3,10 @@
 
 #include <fstream>
 
+#include "fixtures/test_env.h"
 #include "platform/files.h"
 #include "platform/profile.h"
 #include "platform/ui.h"
-#include "support/test_env.h"
 
 namespace {
 

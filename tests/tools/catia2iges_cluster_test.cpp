@@ -11,8 +11,8 @@
 #include <set>
 
 #include "cluster.h"
+#include "fixtures/test_env.h"
 #include "host.h"
-#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace host;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "catia_builder/catia_builder.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 
 namespace {
 

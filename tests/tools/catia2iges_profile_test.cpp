@@ -10,8 +10,8 @@
 #include <string>
 
 #include "catia_builder/drafting_sheet.h"
+#include "fixtures/test_env.h"
 #include "iges_checker/iges_checker.h"
-#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using test_env::read_file;

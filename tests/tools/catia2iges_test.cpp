@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "fixtures/test_env.h"
 #include "host.h"
-#include "support/test_env.h"
 
 namespace fs = std::filesystem;
 using namespace host;

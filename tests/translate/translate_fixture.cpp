@@ -8,6 +8,8 @@
 #include "catia/translate.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_writer.h"
+#include "run/progress.h"
+#include "run/translation.h"
 #include "support/files.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
@@ -24,6 +26,8 @@ TranslateRun::TranslateRun() {
     set_writing_report(writing_);
     reset_translation();
     iges_reset_drawing_state();
+    // The decoders step the progress as they do in a run.
+    install_progress_hook(run_progress_hook());
 }
 
 TranslateRun::~TranslateRun() {
@@ -31,6 +35,7 @@ TranslateRun::~TranslateRun() {
         if (f) std::fclose(f);
     set_reading_report(nullptr);
     set_writing_report(nullptr);
+    remove_progress_hook();
     if (iges_writer()) iges_writer_release(iges_writer());
     iges_set_colour_table(nullptr);
     iges_release_global_parameters(iges_global_parameters());

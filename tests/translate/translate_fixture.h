@@ -7,10 +7,10 @@
 
 #include "catia_builder/catia_builder.h"
 #include "catia_builder/drafting_elements.h"
-#include "iges_checker.h"
+#include "fixtures/test_env.h"
 #include "geometry/records.h"
+#include "iges_checker.h"
 #include "settings/settings.h"
-#include "support/test_env.h"
 
 class TranslateRun {
 public:

@@ -7,9 +7,9 @@
 
 #include "catia/catia_exports.h"
 #include "catia_builder/catia_builder.h"
+#include "fixtures/test_env.h"
 #include "platform/ui.h"
 #include "support/pool.h"
-#include "support/test_env.h"
 #include "ui/dialogs.h"
 #include "ui/ui_exports.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "fixtures/test_env.h"
 #include "platform/ui.h"
 #include "settings/settings.h"
 #include "support/pool.h"
-#include "support/test_env.h"
 #include "ui/dialogs.h"
 #include "ui/ui_exports.h"
 

@@ -7,7 +7,7 @@
 
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
-#include "iges/iges_drawing.h"
+#include "geometry/transform.h"
 
 namespace {
 
@@ -20,27 +20,27 @@ double turn_of(const CartesianTransformationOperator3d *t) {
     return t->axis1 ? std::atan2(t->axis1->ratios[1], t->axis1->ratios[0]) : 0.0;
 }
 
-void move_placement(const CartesianTransformationOperator3d *t, EntityRef *p) {
+void move_placement(const CartesianTransformationOperator3d *t, const MoveSettings &m, EntityRef *p) {
     if (!p || !p->member) return;
     if (p->kind == kind::axis2_placement_2d) {
         auto *a = static_cast<Axis2Placement2d *>(p->member);
-        if (a->location) map_point(t, a->location);
+        if (a->location) map_point(t, m, a->location);
         if (a->ref_direction) map_direction(t, a->ref_direction);
     } else if (p->kind == kind::axis2_placement_3d) {
         auto *a = static_cast<Axis2Placement3d *>(p->member);
-        if (a->location) map_point(t, a->location);
+        if (a->location) map_point(t, m, a->location);
         if (a->ref_direction) map_direction(t, a->ref_direction);
     }
 }
 
-void move_annotation_member(const CartesianTransformationOperator3d *t, int k, void *member, int depth);
+void move_annotation_member(const CartesianTransformationOperator3d *t, const MoveSettings &m, int k, void *member, int depth);
 
-void move_styled(const CartesianTransformationOperator3d *t, StyledItem *s, int depth) {
+void move_styled(const CartesianTransformationOperator3d *t, const MoveSettings &m, StyledItem *s, int depth) {
     if (!s || !s->item) return;
     if (s->item->kind == kind::composite_text || s->item->kind == kind::text_literal)
-        move_annotation_member(t, s->item->kind, s->item->member, depth + 1);
+        move_annotation_member(t, m, s->item->kind, s->item->member, depth + 1);
     else
-        transform_entity(t, s->item);
+        transform_entity(t, m, s->item);
 }
 
 TextStyle *style_of(StyledItem *s) {
@@ -55,7 +55,7 @@ TextStyle *style_of(StyledItem *s) {
 
 // A text's angle and direction are decoded in the sheet's frame already (the view's turn is
 // added when it is read): only its place moves, and its box scales with the view.
-void move_text(const CartesianTransformationOperator3d *t, StyledItem *s) {
+void move_text(const CartesianTransformationOperator3d *t, const MoveSettings &m, StyledItem *s) {
     if (!s) return;
     const double k = scale_of(t);
     if (TextStyle *style = style_of(s)) {
@@ -65,36 +65,36 @@ void move_text(const CartesianTransformationOperator3d *t, StyledItem *s) {
     if (s->item && s->item->kind == kind::text_literal && s->item->member) {
         EntityRef *p = static_cast<TextLiteral *>(s->item->member)->placement;
         if (p && p->member && p->kind == kind::axis2_placement_2d) {
-            if (CartesianPoint *l = static_cast<Axis2Placement2d *>(p->member)->location) map_point(t, l);
+            if (CartesianPoint *l = static_cast<Axis2Placement2d *>(p->member)->location) map_point(t, m, l);
         } else if (p && p->member && p->kind == kind::axis2_placement_3d) {
-            if (CartesianPoint *l = static_cast<Axis2Placement3d *>(p->member)->location) map_point(t, l);
+            if (CartesianPoint *l = static_cast<Axis2Placement3d *>(p->member)->location) map_point(t, m, l);
         }
     }
 }
 
-void move_holder(const CartesianTransformationOperator3d *t, AnnotationHolder *h, int depth) {
+void move_holder(const CartesianTransformationOperator3d *t, const MoveSettings &m, AnnotationHolder *h, int depth) {
     if (!h) return;
     if (h->member && (h->kind == kind::annotation_curve_occurrence || h->kind == 811 || h->kind == 812))
-        move_styled(t, static_cast<StyledItem *>(h->member), depth);
+        move_styled(t, m, static_cast<StyledItem *>(h->member), depth);
     else if (h->item)
-        transform_entity(t, h->item);
+        transform_entity(t, m, h->item);
 }
 
-void move_select(const CartesianTransformationOperator3d *t, SelectEntity *s, int depth) {
-    if (s && s->member) move_annotation_member(t, s->kind, s->member, depth + 1);
+void move_select(const CartesianTransformationOperator3d *t, const MoveSettings &m, SelectEntity *s, int depth) {
+    if (s && s->member) move_annotation_member(t, m, s->kind, s->member, depth + 1);
 }
 
-void move_annotation_member(const CartesianTransformationOperator3d *t, int k, void *member, int depth) {
+void move_annotation_member(const CartesianTransformationOperator3d *t, const MoveSettings &m, int k, void *member, int depth) {
     if (!member || depth > 64) return;  // nesting this deep is a damaged model
     const double scale = scale_of(t);
     switch (k) {
         case kind::annotation_curve_occurrence:
-            move_styled(t, static_cast<StyledItem *>(member), depth);
+            move_styled(t, m, static_cast<StyledItem *>(member), depth);
             break;
         case kind::annotation_text_occurrence: {
             StyledItem *s = static_cast<StyledItem *>(member);
-            if (s->item && s->item->kind == kind::composite_text) move_styled(t, s, depth);
-            else move_text(t, s);
+            if (s->item && s->item->kind == kind::composite_text) move_styled(t, m, s, depth);
+            else move_text(t, m, s);
             break;
         }
         case kind::composite_text: {
@@ -102,17 +102,17 @@ void move_annotation_member(const CartesianTransformationOperator3d *t, int k, v
             for (int i = 0; c->collected_text && i < c->count; ++i) {
                 SelectEntity *s = c->collected_text[i];
                 if (s && s->member && s->kind == kind::annotation_text_occurrence)
-                    move_text(t, static_cast<StyledItem *>(s->member));
+                    move_text(t, m, static_cast<StyledItem *>(s->member));
             }
             break;
         }
         case kind::terminator_symbol: {
             TerminatorSymbol *leader = static_cast<TerminatorSymbol *>(member);
-            move_holder(t, leader->annotated_curve, depth);
+            move_holder(t, m, leader->annotated_curve, depth);
             if (leader->item && leader->item->kind == kind::defined_symbol && leader->item->member) {
                 SymbolTarget *target = static_cast<DefinedSymbol *>(leader->item->member)->target;
                 if (target) {
-                    move_placement(t, target->placement);
+                    move_placement(t, m, target->placement);
                     target->x_scale *= scale;
                     target->y_scale *= scale;
                 }
@@ -121,10 +121,10 @@ void move_annotation_member(const CartesianTransformationOperator3d *t, int k, v
         }
         case kind::annotation_fill_area_occurrence: {
             AnnotationFillAreaOccurrence *o = static_cast<AnnotationFillAreaOccurrence *>(member);
-            if (o->fill_style_target) map_point(t, o->fill_style_target);
+            if (o->fill_style_target) map_point(t, m, o->fill_style_target);
             if (o->item && o->item->kind == kind::annotation_fill_area && o->item->member) {
                 AnnotationFillArea *a = static_cast<AnnotationFillArea *>(o->item->member);
-                for (int i = 0; a->boundaries && i < a->boundary_count; ++i) transform_entity(t, a->boundaries[i]);
+                for (int i = 0; a->boundaries && i < a->boundary_count; ++i) transform_entity(t, m, a->boundaries[i]);
             }
             for (int i = 0; o->assignments && i < o->assignment_count; ++i) {
                 PresentationStyleAssignment *as = o->assignments[i];
@@ -135,9 +135,9 @@ void move_annotation_member(const CartesianTransformationOperator3d *t, int k, v
                         SelectEntity *fs = style->fill_styles[f];
                         if (!fs || fs->kind != kind::fill_area_style_hatching || !fs->member) continue;
                         FillAreaStyleHatching *h = static_cast<FillAreaStyleHatching *>(fs->member);
-                        if (h->point_of_reference_hatch_line) map_point(t, h->point_of_reference_hatch_line);
+                        if (h->point_of_reference_hatch_line) map_point(t, m, h->point_of_reference_hatch_line);
                         if (h->pattern_start && h->pattern_start != h->point_of_reference_hatch_line)
-                            map_point(t, h->pattern_start);
+                            map_point(t, m, h->pattern_start);
                         if (h->start_of_next_hatch_line && h->start_of_next_hatch_line->first)
                             h->start_of_next_hatch_line->first->magnitude *= scale;
                         h->hatch_line_angle += turn_of(t);
@@ -153,15 +153,15 @@ void move_annotation_member(const CartesianTransformationOperator3d *t, int k, v
         case kind::radius_dimension:
         case kind::ordinate_dimension: {
             DraughtingCallout *d = static_cast<DraughtingCallout *>(member);
-            for (int i = 0; d->contents && i < d->contents_count; ++i) move_select(t, d->contents[i], depth);
-            if (d->centre) map_point(t, d->centre);
+            for (int i = 0; d->contents && i < d->contents_count; ++i) move_select(t, m, d->contents[i], depth);
+            if (d->centre) map_point(t, m, d->centre);
             break;
         }
         case kind::general_symbol: {
             GeneralSymbol *g = static_cast<GeneralSymbol *>(member);
-            move_annotation_member(t, kind::composite_text, g->note, depth + 1);
-            for (int i = 0; g->leaders && i < g->leader_count; ++i) move_select(t, g->leaders[i], depth);
-            for (int i = 0; g->geometry && i < g->geometry_count; ++i) transform_entity(t, g->geometry[i]);
+            move_annotation_member(t, m, kind::composite_text, g->note, depth + 1);
+            for (int i = 0; g->leaders && i < g->leader_count; ++i) move_select(t, m, g->leaders[i], depth);
+            for (int i = 0; g->geometry && i < g->geometry_count; ++i) transform_entity(t, m, g->geometry[i]);
             break;
         }
         default:
@@ -171,6 +171,6 @@ void move_annotation_member(const CartesianTransformationOperator3d *t, int k, v
 
 }  // namespace
 
-void move_annotation(const CartesianTransformationOperator3d *t, int k, void *member) {
-    if (t) move_annotation_member(t, k, member, 0);
+void move_annotation(const CartesianTransformationOperator3d *t, const MoveSettings &m, int k, void *member) {
+    if (t) move_annotation_member(t, m, k, member, 0);
 }

@@ -4,11 +4,11 @@
 #include <random>
 #include <vector>
 
+#include "fixtures/test_env.h"
 #include "platform/ui.h"
 #include "support/files.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
-#include "support/test_env.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "iges/iges_text_runs.h"
+#include "geometry/text_runs.h"
 #include "settings/settings.h"
 #include "support/pool.h"
 

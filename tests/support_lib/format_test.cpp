@@ -16,10 +16,11 @@ protected:
         pool_reset();
         settings_ = settings_create();
         ASSERT_NE(settings_, nullptr);
-        settings_set_current(settings_);
+        // As a run does: "k" reads the decimals of the settings.
+        format_use_decimals(&settings_->NB_DECIMALE);
     }
     void TearDown() override {
-        settings_set_current(nullptr);
+        format_use_decimals(nullptr);
         pool_release_all();
     }
     Settings *settings_ = nullptr;
@@ -65,6 +66,10 @@ TEST_F(FormatTest, RealsWithK) {
     settings_->NB_DECIMALE = 10;
     EXPECT_EQ(fmt("%.10k,%.10k", 2.0, -3.25), "2.0,-3.25");
     EXPECT_EQ(fmt("%+12.3k|", 2.0), "2.0|");  // flags and width are ignored
+    // Nowhere to read the decimals from (no run has set them): ten.
+    settings_->NB_DECIMALE = 2;
+    format_use_decimals(nullptr);
+    EXPECT_EQ(fmt("%.10k", 1.0 / 3.0), "0.3333333333");
 }
 
 TEST_F(FormatTest, FileOutputAndLimits) {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fixtures/test_env.h"
 #include "platform/ui.h"
 #include "support/errors.h"
 #include "support/files.h"
-#include "support/test_env.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "fixtures/test_env.h"
 #include "platform/memory.h"
 #include "support/files.h"
 #include "support/pool.h"
-#include "support/test_env.h"
 
 namespace {
 

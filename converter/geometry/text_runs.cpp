@@ -1,6 +1,6 @@
 // Text runs and symbol characters: the in-place replacement of the special codes, and the
 // split of runs so that each special code stands alone in a symbol font.
-#include "iges/iges_text_runs.h"
+#include "geometry/text_runs.h"
 
 #include <cstring>
 
