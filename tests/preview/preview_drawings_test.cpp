@@ -24,7 +24,7 @@
 #include "catia_builder/drafting_texts.h"
 #include "e2e/e2e_support.h"
 #include "preview/preview.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 #include "svg_reading.h"
 
 using namespace catia_builder;

@@ -12,7 +12,7 @@
 #include "shell/launcher.h"
 #include "shell/preview_window.h"
 #include "shell/resources.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 
 namespace {
 

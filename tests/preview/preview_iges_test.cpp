@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "preview/preview.h"
-#include "support/test_env.h"
+#include "fixtures/test_env.h"
 #include "svg_reading.h"
 
 namespace {
