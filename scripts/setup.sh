@@ -9,6 +9,7 @@ packages=(
   libocct-data-exchange-dev
   libfltk1.3-dev xvfb xauth
   clang libclang-rt-14-dev
+  libcairo2-dev fonts-dejavu-core
   hershey-fonts-data
   slurm-wlm munge
 )

@@ -9,6 +9,7 @@
 #include "platform/modules.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "shell/preview_window.h"
 #include "shell/resources.h"
 #include "shell/run_directory.h"
 
@@ -204,6 +205,7 @@ void main_proc(UiHandle w, UiEventKind event, int control, int notify, void *) {
             break;
         case IDC_RESULTS:
             on_results(w);
+            if (notify == UI_NOTIFY_DOUBLE_CLICKED) show_preview(w, state.result_path);
             break;
         case IDC_EDIT_INPUT: run_viewer(state.input_file); break;
         case IDC_EDIT_OUTPUT: run_viewer(state.result_path); break;

@@ -12,13 +12,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "cmake --install"; }
 
-for f in bin/catia2iges bin/vantshell lib/planex/planex.so lib/planex/libvantplatform.so include/planex.h \
+for f in bin/catia2iges bin/vantshell bin/igesview lib/planex/planex.so lib/planex/libvantplatform.so include/planex.h \
          lib/pkgconfig/planex.pc share/planex/Config.vnt share/planex/examples/plan.model \
          share/planex/slurm/convert-array.sbatch share/planex/slurm/merge-reports.sbatch \
-         share/planex/slurm/submit.sh share/man/man1/catia2iges.1.gz share/man/man1/vantshell.1.gz; do
+         share/planex/slurm/submit.sh share/man/man1/catia2iges.1.gz share/man/man1/vantshell.1.gz \
+         share/man/man1/igesview.1.gz; do
   [ -f "$prefix/$f" ] || fail "not installed: $f"
 done
-for f in bin/catia2iges bin/vantshell share/planex/slurm/submit.sh; do
+for f in bin/catia2iges bin/vantshell bin/igesview share/planex/slurm/submit.sh; do
   [ -x "$prefix/$f" ] || fail "not executable: $f"
 done
 
@@ -46,7 +47,7 @@ grep -q "the launcher needs a display" "$tmp/shell.log" || { cat "$tmp/shell.log
 
 # The manual pages are stamped with the project's version and read as manual pages.
 version=$(sed -n 's/^project(planex VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
-for page in catia2iges vantshell; do
+for page in catia2iges vantshell igesview; do
   zcat "$prefix/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} 1 .*planex $version" ||
     fail "$page.1 has no title line with version $version"
 done
@@ -91,4 +92,10 @@ rm -rf "$tmp/work/out"
 (cd "$tmp/work" && env -i PATH=/usr/bin:/bin "${keep[@]}" "$tmp/moved/bin/catia2iges" -q -o out/ plan.model \
    >"$tmp/run.log" 2>&1) || { cat "$tmp/run.log"; fail "the moved tree did not convert"; }
 cmp "$tmp/ref/out/plan-gi-2d.igs" "$tmp/work/out/plan-gi-2d.igs" || fail "the moved tree wrote another IGES file"
+# Its catia2iges draws the picture of each output beside it.
+rm -rf "$tmp/work/out"
+(cd "$tmp/work" && env -i PATH=/usr/bin:/bin "${keep[@]}" "$tmp/moved/bin/catia2iges" -q --preview png -o out/ plan.model \
+   >"$tmp/run.log" 2>&1) || { cat "$tmp/run.log"; fail "the moved tree did not convert with --preview"; }
+[ "$(head -c 8 "$tmp/work/out/plan-gi-2d.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+  { cat "$tmp/run.log"; fail "no picture beside the output"; }
 echo "install tree ok"

@@ -31,12 +31,14 @@ if [[ "$depends" == *-dev* ]]; then fail "Depends names a development package: $
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort >"$tmp/files"
 sort >"$tmp/expected" <<'LIST'
 ./usr/bin/catia2iges
+./usr/bin/igesview
 ./usr/bin/vantshell
 ./usr/include/planex.h
 ./usr/lib/pkgconfig/planex.pc
 ./usr/lib/planex/libvantplatform.so
 ./usr/lib/planex/planex.so
 ./usr/share/man/man1/catia2iges.1.gz
+./usr/share/man/man1/igesview.1.gz
 ./usr/share/man/man1/vantshell.1.gz
 ./usr/share/planex/Config.vnt
 ./usr/share/planex/examples/README.md
@@ -66,4 +68,8 @@ mkdir "$tmp/ref"
 cp "$src/examples/plan.model" "$tmp/ref/"
 (cd "$tmp/ref" && "$build/bin/catia2iges" -q -o out/ plan.model >"$tmp/ref.log" 2>&1) || { cat "$tmp/ref.log"; fail "build catia2iges"; }
 cmp "$tmp/ref/out/plan-gi-2d.igs" "$tmp/work/out/plan-gi-2d.igs" || fail "the packaged program wrote another IGES file"
+# The packaged picture program draws the output (its libraries are the package's dependencies).
+env -i PATH=/usr/bin:/bin "$tmp/root/usr/bin/igesview" "$tmp/work/out/plan-gi-2d.igs" -o "$tmp/work/plan.png" \
+  >"$tmp/view.log" 2>&1 || { cat "$tmp/view.log"; fail "the packaged igesview did not draw the example"; }
+[ "$(head -c 8 "$tmp/work/plan.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "igesview wrote no PNG"
 echo "package ok: $(basename "$deb")"

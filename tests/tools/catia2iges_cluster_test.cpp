@@ -388,6 +388,69 @@ TEST(ClusterResume, TakesOnlyWhatIsStillDone) {
     EXPECT_EQ(strict.jobs.size(), taken - 2);
 }
 
+TEST(ClusterResume, WithPicturesAModelIsDoneWhenEachOutputsPictureIsDrawnFromIt) {
+    test_env::TempDir dir;
+    // Every output converted at t = 2000 from an input of t = 1000; the pictures differ.
+    struct Case {
+        const char *name;
+        time_t picture_time;  // 0: no picture
+        bool taken_with_png, taken_without;
+    } cases[] = {
+        {"drawn", 2000, true, true},
+        {"no picture", 0, false, true},
+        {"picture older than its output", 1500, false, true},
+    };
+    std::vector<Job> earlier_jobs, jobs;
+    for (const Case &c : cases) {
+        const std::string input = dir.file(std::string(c.name) + ".model"), output = dir.file(std::string(c.name) + ".igs");
+        write_file(input, "model");
+        set_mtime(input, 1000);
+        write_file(output, "iges");
+        set_mtime(output, 2000);
+        Job done = job(input, 1, output, 0);
+        if (c.picture_time) {
+            const std::string picture = dir.file(std::string(c.name) + ".png");
+            write_file(picture, "png");
+            set_mtime(picture, c.picture_time);
+            done.pictures = {picture};
+            done.not_drawn = {{144, 0, 2}, {5001, 3, 1}};
+        }
+        earlier_jobs.push_back(done);
+        Job j = job(input, 1, output, std::nullopt);
+        j.input_abs = input;
+        jobs.push_back(j);
+    }
+    BatchInfo info;
+    info.preview = "png";
+    std::string error;
+    ASSERT_TRUE(write_report("earlier.json", info, earlier_jobs, &error)) << error;
+    for (const char *format : {"png", ""}) {
+        std::vector<Job> left = jobs;
+        EarlierResults earlier;
+        take_earlier_results("earlier.json", &left, &earlier, false, format);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const bool taken = std::none_of(left.begin(), left.end(), [&](const Job &j) { return j.input == jobs[i].input; });
+            EXPECT_EQ(taken, *format ? cases[i].taken_with_png : cases[i].taken_without) << cases[i].name << " " << format;
+        }
+        // What the earlier run left out of the picture stays in the new report.
+        put_back_earlier_results(&left, &earlier);
+        info.preview = format;
+        ASSERT_TRUE(write_report("new.json", info, left, &error)) << error;
+        const std::string report = test_env::read_file("new.json");
+        const bool carried = report.find("\"preview\": {\"pictures\": [\"" + dir.file("drawn.png") +
+                                         "\"], \"not_drawn\": [{\"type\": 144, \"form\": 0, \"count\": 2}, "
+                                         "{\"type\": 5001, \"form\": 3, \"count\": 1}]}") != std::string::npos;
+        EXPECT_EQ(carried, *format != 0) << report;
+        Report back;
+        ASSERT_TRUE(read_report("new.json", &back, &error)) << error;
+        if (*format) {
+            ASSERT_FALSE(back.models.empty());
+            EXPECT_EQ(back.models[0].pictures, std::vector<std::string>{dir.file("drawn.png")});
+            EXPECT_EQ(back.models[0].not_drawn, (std::vector<std::array<int, 3>>{{144, 0, 2}, {5001, 3, 1}}));
+        }
+    }
+}
+
 TEST(ClusterResume, AnUnreadableOrAbsentReportConvertsEverything) {
     test_env::TempDir dir;
     write_file("a.model", "model");

@@ -700,6 +700,53 @@ TEST_F(HostCli, AConversionThatIgnoresTheCancelIsStoppedWithinASecond) {
     EXPECT_TRUE(worker_dirs_gone());
 }
 
+TEST_F(HostCli, PicturesAreDrawnByTheWorkersAndWhatTheyLeaveOutIsReported) {
+    // Entities of type 5001 are nothing the picture draws. A folder where c's picture goes
+    // keeps it out, which leaves c converted; a model without drafting has no picture.
+    write_file("a.model", "entities=110:1,5001:2\n");
+    write_file("b.model", "entities=110:1\n");
+    write_file("c.model", "entities=110:1\n");
+    fs::create_directory("c-gi-2d.svg");
+    write_file("empty.model", "drawings=1\n");
+    Result r = run({"-j", "2", "--preview", "SVG", "--report", "r.json", "a.model", "b.model", "c.model", "empty.model"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(file_exists("a-gi-2d.svg"));
+    EXPECT_TRUE(file_exists("b-gi-2d.svg"));
+    EXPECT_TRUE(file_exists("c-gi-2d.igs"));
+    EXPECT_FALSE(file_exists("empty-gi-2d.svg"));
+    EXPECT_TRUE(contains(r.err, "catia2iges: preview: a.model model 1 (MODEL1): not drawn: 2 x type 5001 form 0")) << r.err;
+    EXPECT_TRUE(contains(r.err, "catia2iges: preview: c.model model 1 (MODEL1): the picture " + dir.file("c-gi-2d.svg") +
+                                    " exists and is not a regular file"))
+        << r.err;
+    const std::string report = read_file("r.json");
+    const struct {
+        const char *model;
+        std::string record;
+    } records[] = {
+        {"a", "\"preview\": {\"pictures\": [\"" + dir.file("a-gi-2d.svg") +
+                  "\"], \"not_drawn\": [{\"type\": 5001, \"form\": 0, \"count\": 2}]}"},
+        {"b", "\"preview\": {\"pictures\": [\"" + dir.file("b-gi-2d.svg") + "\"], \"not_drawn\": []}"},
+        {"c", "\"preview\": {\"pictures\": [], \"not_drawn\": [], \"error\": \"the picture " + dir.file("c-gi-2d.svg") +
+                  " exists and is not a regular file\"}"},
+        {"empty", "\"preview\": null"},
+    };
+    for (const auto &rec : records) {
+        const size_t at = report.find("\"input\": \"" + std::string(rec.model) + ".model\"");
+        ASSERT_NE(at, std::string::npos) << rec.model;
+        const size_t end = report.find('\n', at);
+        EXPECT_NE(report.substr(at, end - at).find(rec.record), std::string::npos) << rec.model << ": " << report;
+    }
+    EXPECT_TRUE(worker_dirs_gone());
+
+    // The worker tells the batch after its result: what it left out, then the picture.
+    fs::create_directory("work");
+    Result w = finish(start({bin("catia2iges"), "--worker", bin("fake_planex.so"), dir.file("a.model"),
+                             dir.file("p.igs"), dir.file("settings.vnt"), "1", dir.file("work"), "png"}));
+    ASSERT_EQ(w.status, 0) << w.err;
+    EXPECT_TRUE(contains(w.out, "R 0\nU 5001 0 2\nV " + dir.file("p.png") + "\n")) << w.out;
+    EXPECT_TRUE(file_exists("p.png"));
+}
+
 TEST_F(HostCli, WorkerPassesProgressAndResultToTheBatch) {
     write_file("p.model", "drawings=2\nentities=110:4\n");
     fs::create_directory("work");

@@ -120,7 +120,7 @@ constexpr std::chrono::milliseconds STOP_GRACE(900);
 struct Running {
     Job *job;
     pid_t pid;
-    int out_fd;  // worker's standard output: "P" and "R" lines
+    int out_fd;  // worker's standard output: "P" and "R" lines, then the pictures'
     int err_fd;  // worker's standard error
     std::string workdir;  // the worker's working directory (in the temporary folder)
     std::string staging;  // where the module writes the outputs (in the output folder)
@@ -128,6 +128,7 @@ struct Running {
     std::string pending;  // an incomplete line from out_fd
     bool has_result = false;
     int result = 0;
+    std::vector<std::string> staged_pictures;  // drawn by the worker in the staging folder
     int stage = -1;
     int percent = 0;
 };
@@ -195,6 +196,7 @@ private:
     void read_errors(Running &r);
     void finish(Running &r, int status, bool killed);
     void settle_outputs(Running &r, const ConversionReport &report);
+    void settle_pictures(Running &r);
     void conclude(Job &job);
     void print_result(const Job &job);
     void draw_progress(bool force);
@@ -298,6 +300,7 @@ void Batch::print_result(const Job &j) {
         err += "catia2iges: error: " + label + ": " + terminal_text(j.reason) + "\n";
         if (j.log_written) err += "        log: " + terminal_text(j.log) + "\n";
     }
+    err += preview_notes(j, label);
     // The module's own lines: on request, and always for a model that failed.
     if (!j.diagnostics.empty() && (options_.verbose || j.status == Status::Failed)) {
         // Line by line, each shown safe for the terminal and indented under the model.
@@ -371,7 +374,12 @@ bool Batch::spawn(Job &job) {
     std::string staged_output = staging + "/" + file_part(job.output);
     std::vector<const char *> argv = {self_.c_str(), "--worker", module_.c_str(), job.input_abs.c_str(),
                                       staged_output.c_str(), settings_.c_str(), model.c_str(),
-                                      workdir.c_str(), nullptr};
+                                      workdir.c_str()};
+    if (!options_.preview.empty()) {
+        argv.push_back(options_.preview.c_str());
+        if (!options_.profile.empty()) argv.push_back(options_.profile.c_str());
+    }
+    argv.push_back(nullptr);
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
@@ -437,6 +445,8 @@ void Batch::read_output(Running &r) {
         } else if (std::sscanf(line.c_str(), "R %d", &a) == 1) {
             r.has_result = true;
             r.result = a;
+        } else if (r.has_result) {
+            take_preview_line(line, r.job, &r.staged_pictures);
         }
     }
     r.pending.erase(0, start);
@@ -502,6 +512,36 @@ void Batch::settle_outputs(Running &r, const ConversionReport &report) {
             return;
         }
         j.outputs.push_back(to);
+    }
+}
+
+// Moves the pictures of a model's outputs into place beside them, once the model is known to
+// keep its outputs; a picture that cannot be put there is said, not a failure of the model.
+void Batch::settle_pictures(Running &r) {
+    Job &j = *r.job;
+    if (options_.preview.empty() || (j.status != Status::Ok && j.status != Status::Warnings)) return;
+    for (const std::string &o : j.outputs) {
+        const std::string name = file_part(strip_extension(o)) + "." + options_.preview;
+        const std::string staged = r.staging + "/" + name, to = directory_part(o) + name;
+        bool drawn = false;
+        for (const std::string &p : r.staged_pictures) drawn = drawn || p == staged;
+        if (!drawn) {
+            if (j.preview_error.empty()) j.preview_error = "no picture of " + o + ": the worker ended before it was drawn";
+            continue;
+        }
+        FileId id;
+        struct stat existing;
+        std::string refusal;
+        if (file_id(to, &id) && protected_.count(id))
+            refusal = "the picture " + to + " would overwrite an input or the settings file";
+        else if (stat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+            refusal = "the picture " + to + " exists and is not a regular file";
+        int e = refusal.empty() ? move_into_place(staged, to, false) : 0;
+        if (refusal.empty() && e != 0) refusal = "cannot put the picture " + to + " in place: " + system_reason(e);
+        if (refusal.empty())
+            j.pictures.push_back(to);
+        else if (j.preview_error.empty())
+            j.preview_error = refusal;
     }
 }
 
@@ -573,6 +613,12 @@ void Batch::finish(Running &r, int status, bool killed) {
     }
     if (!log_error.empty() && j.status == Status::Failed) j.reason += "; " + log_error;
     conclude(j);
+    settle_pictures(r);
+    // A model without outputs has no pictures: what was drawn of it is not told either.
+    if (j.outputs.empty()) {
+        j.not_drawn.clear();
+        j.preview_error.clear();
+    }
     // Only the folders made for this run, and only what is in them, are removed.
     remove_own_directory(r.staging);
     remove_own_directory(r.workdir);

@@ -2,6 +2,7 @@
 // the deterministic shares of an input list (--shard K/N, --inputs-from), skipping what an
 // earlier run already converted (--resume), and merging the shards' reports into one.
 #pragma once
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ struct ReportEntry {
     std::map<std::string, int> not_translated;          // reason key -> elements
     std::vector<std::string> warnings;
     double seconds = 0;
+    // --preview: the pictures, what they leave out (type, form, count), why one is missing.
+    std::vector<std::string> pictures;
+    std::vector<std::array<int, 3>> not_drawn;
+    std::string preview_error;
     std::string raw;     // the record's JSON text, as written
 };
 
@@ -88,9 +93,11 @@ struct EarlierResults {
 // there in the job's output folder and not older than its input (a model without drafting
 // has none: the earlier report must not be older than the input). Their results come from
 // that record. A report that cannot be read converts everything again (a warning says so).
-// With strict (--strict), a model done with warnings is converted again.
+// With strict (--strict), a model done with warnings is converted again; with a picture
+// format (--preview), so is a model whose outputs' pictures are not all there, each not older
+// than its output.
 void take_earlier_results(const std::string &report, std::vector<Job> *jobs, EarlierResults *earlier,
-                          bool strict = false);
+                          bool strict = false, const std::string &preview = "");
 void put_back_earlier_results(std::vector<Job> *jobs, EarlierResults *earlier);
 
 // ---- merge ----

@@ -3,6 +3,7 @@
 // run left into a result, and the machine-readable report. main.cpp only dispatches between
 // batch and worker modes. What the launcher shares with it lives in host/planex_host.h.
 #pragma once
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +42,7 @@ struct Options {
     bool help = false;
     bool version = false;
     std::string profile;      // --profile: "geometry", or "" for the settings as they are
+    std::string preview;      // --preview: svg, png or pdf ("": no pictures)
     // Spreading a batch over many tasks (cluster.h).
     std::string inputs_from;  // --inputs-from: a list file, one path a line ("-": stdin)
     int shard_index = 0;      // --shard K/N: K (1..N); 0: no shard, the whole list
@@ -108,6 +110,11 @@ struct Job {
     std::map<std::string, int> untranslated;            // reason key -> elements
     double seconds = 0;
     std::string diagnostics;    // what the worker wrote on its standard error
+    // --preview: the pictures beside the outputs (final names), what they leave out (entity
+    // type, form, count) and why a picture is missing.
+    std::vector<std::string> pictures;
+    std::vector<std::array<int, 3>> not_drawn;
+    std::string preview_error;
 };
 
 // Chooses the output of every model of every input under the options, as the launcher
@@ -133,10 +140,31 @@ bool temporary_folder(std::string *folder, std::string *error);
 
 // Runs one conversion in the current directory: loads the module, runs execute3 with host
 // text controls whose percentages go to `progress_fd` as "P stage percent" lines, and writes
-// "R result" to progress_fd. The run files stay where the module wrote them, for the batch.
-// Returns the process exit status of the worker.
+// "R result" to progress_fd. With a picture format ("" for none), every part of a converted
+// output is then drawn beside it (draw_previews; `profile` is the batch's --profile). The run
+// files stay where the module wrote them, for the batch. Returns the process exit status.
 int run_worker(const std::string &module, const std::string &input, const std::string &output,
-               const std::string &settings, int model, int progress_fd);
+               const std::string &settings, int model, int progress_fd, const std::string &preview = "",
+               const std::string &profile = "");
+
+// ---- preview ----
+
+// True for the picture formats --preview takes.
+bool preview_format_known(const std::string &format);
+// In the worker, after a conversion: draws each output part that is there (the parts the
+// module's conversion report in the current directory names, in the folder of `output`, or
+// else `output` itself) as NAME.svg|.png|.pdf beside it; with the geometry profile, without
+// its copies of the annotations. Returns the protocol lines for the batch: "U type form
+// count" for what a picture leaves out, then "V picture" or "X reason" for each part.
+std::string draw_previews(const std::string &format, const std::string &output, const std::string &profile = "");
+// In the batch: takes a "U", "V" or "X" line of the worker (the pictures into *staged, as
+// drawn in the staging folder); false for any other line.
+bool take_preview_line(const std::string &line, Job *job, std::vector<std::string> *staged);
+// The lines shown under a model on standard error: what its pictures leave out and why one
+// is missing.
+std::string preview_notes(const Job &job, const std::string &label);
+// The report's "preview" member of a model (", \"preview\": ..."), "" when no picture was asked.
+std::string preview_record(const std::string &format, const Job &job);
 
 // ---- batch ----
 
@@ -157,6 +185,7 @@ bool run_batch(const std::string &self, const Options &options, const std::strin
 struct BatchInfo {
     std::string settings;
     std::string profile;  // --profile, "" when none
+    std::string preview;  // --preview, "" when none
     std::string started, ended;  // ISO 8601, UTC
 };
 // The JSON text of the report.

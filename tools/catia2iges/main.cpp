@@ -39,8 +39,8 @@ int usage_error(const std::string &why) {
 }
 
 int worker_main(int argc, char **argv) {
-    // catia2iges --worker MODULE INPUT OUTPUT SETTINGS MODEL WORKDIR
-    if (argc != 8) return usage_error("bad worker command line");
+    // catia2iges --worker MODULE INPUT OUTPUT SETTINGS MODEL WORKDIR [PICTURE-FORMAT [PROFILE]]
+    if (argc < 8 || argc > 10) return usage_error("bad worker command line");
     if (chdir(argv[7]) != 0) {
         std::fprintf(stderr, "cannot enter the working directory %s\n", argv[7]);
         return 3;
@@ -49,7 +49,8 @@ int worker_main(int argc, char **argv) {
     // itself prints goes with our diagnostics instead, so it cannot break a protocol line.
     int protocol = fcntl(1, F_DUPFD_CLOEXEC, 3);
     if (protocol < 0 || dup2(2, 1) < 0) return 3;
-    return run_worker(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), protocol);
+    return run_worker(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), protocol, argc >= 9 ? argv[8] : "",
+                      argc >= 10 ? argv[9] : "");
 }
 
 // The settings file and the module are no output either, and the report is none of the
@@ -217,6 +218,7 @@ int batch_main(int argc, char **argv) {
     }
     info.settings = settings;
     info.profile = o.profile;
+    info.preview = o.preview;
     ModelLister *lister = lister_open(module, &error);
     if (!lister) {
         std::fprintf(stderr, "catia2iges: %s\n", terminal_text(error).c_str());
@@ -283,7 +285,7 @@ int batch_main(int argc, char **argv) {
     }
 
     EarlierResults earlier;
-    if (o.resume) take_earlier_results(o.report, &jobs, &earlier, o.strict);
+    if (o.resume) take_earlier_results(o.report, &jobs, &earlier, o.strict, o.preview);
     ProfileCopy profile;
     if (!o.profile.empty() && !make_profile_copy(temp, settings, &profile, &error)) {
         std::fprintf(stderr, "catia2iges: --profile %s: %s\n", o.profile.c_str(), terminal_text(error).c_str());

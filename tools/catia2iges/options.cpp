@@ -1,5 +1,6 @@
 // The command line of catia2iges and its help text. Options are rows of one table: a new
 // option is a new row (its names, whether it takes a value, what it sets).
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -55,6 +56,17 @@ const OptionRow OPTIONS[] = {
          return true;
      }},
     {nullptr, "--report", true, [](Options &o, const std::string &v, std::string *) { o.report = v; return true; }},
+    {nullptr, "--preview", true,
+     [](Options &o, const std::string &v, std::string *error) {
+         if (!preview_format_known(v)) {
+             *error = "--preview needs svg, png or pdf, not '" + v + "'";
+             return false;
+         }
+         // The pictures' extension: PNG and png name one format.
+         o.preview.clear();
+         for (char c : v) o.preview += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+         return true;
+     }},
     {nullptr, "--model", true,
      [](Options &o, const std::string &v, std::string *error) {
          int n = 0;
@@ -205,6 +217,9 @@ std::string help_text() {
         "                   a copy of the settings file in which GEOMETRIE=1 is set in\n"
         "                   [PROFIL RECEPTEUR] (views on the sheet, annotations and\n"
         "                   hatching also as plain geometry, texts as strokes)\n"
+        "  --preview FORMAT also draw each output as a picture beside it: svg, png or\n"
+        "                   pdf (FILE-gi-2d.igs -> FILE-gi-2d.svg); what a picture leaves\n"
+        "                   out goes to standard error and the report\n"
         "  --module FILE    the converter module to load (default: planex.so beside\n"
         "                   this program, else in ../lib/planex/)\n"
         "  --inputs-from FILE  convert the files listed in FILE too, one path a line\n"
@@ -215,7 +230,8 @@ std::string help_text() {
         "  --resume         skip the models that the --report file of an earlier run\n"
         "                   says ok, warnings or no_drafting and whose outputs are still\n"
         "                   there, not older than the input; convert the others (needs\n"
-        "                   --report, which then holds both)\n"
+        "                   --report, which then holds both); with --preview their\n"
+        "                   pictures must be there too, not older than the outputs\n"
         "  --merge-reports OUT REPORT...\n"
         "                   merge the reports of the shards of one batch into OUT;\n"
         "                   with --inputs-from, inputs that no report holds are named\n"
@@ -245,12 +261,13 @@ std::string help_text() {
         "settings file, start and end times, and per model: input, model number and\n"
         "name, status, reason, result code, outputs (every part), log, entities written\n"
         "by IGES type, elements read by CATIA type, the elements not translated by\n"
-        "reason, warnings and seconds. Result codes: 0 converted, 1 cancelled, -1\n"
-        "allocation error, -2 a file could not be opened or written, -3 axis index\n"
-        "outside the model's axis systems, -5 the model could not be read, -6\n"
-        "translation failed, -7 a write of the output or of a run file failed, -13\n"
-        "the settings file could not be opened; null when the converter gave no\n"
-        "result.\n"
+        "reason, warnings and seconds; with --preview, the pictures, what they leave\n"
+        "out by entity type and form, and why one is missing. Result codes: 0\n"
+        "converted, 1 cancelled, -1 allocation error, -2 a file could not be opened or\n"
+        "written, -3 axis index outside the model's axis systems, -5 the model could\n"
+        "not be read, -6 translation failed, -7 a write of the output or of a run file\n"
+        "failed, -13 the settings file could not be opened; null when the converter\n"
+        "gave no result.\n"
         "\n"
         "Exit status: 0 every model converted (or had no drafting, or was kept), 1 some\n"
         "model failed or was cancelled (with --strict: or had warnings), 2 usage error.\n"

@@ -52,6 +52,10 @@ std::string report_json(const BatchInfo &info, const std::vector<Job> &jobs) {
         out += ", \"outputs\": " + string_list(j.outputs);
         out += ", \"log\": " + (j.log_written ? quoted(j.log) : std::string("null"));
         out += ", \"processed\": " + (j.processed >= 0 ? std::to_string(j.processed) : std::string("null"));
+        // With --preview: "preview": null for a model without outputs, else {"pictures": [one
+        // per output part], "not_drawn": [{"type", "form", "count"} over the parts]} and an
+        // "error" string when a picture is missing.
+        out += preview_record(info.preview, j);
         out += ", \"entities\": {";
         first = true;
         for (const auto &[type, w] : j.entities) {

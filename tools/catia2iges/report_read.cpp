@@ -1,6 +1,7 @@
 // Reading back the JSON report of a batch (for --resume and --merge-reports). A small
 // reader of its own: the records are kept as the text they were written as, and only the
 // few members a later run needs are decoded, so a report of a million models stays cheap.
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -174,6 +175,10 @@ struct JsonCursor {
 };
 
 // A list of strings.
+// A model's "preview": {"pictures": [...], "not_drawn": [{"type": T, "form": F, "count": N},
+// ...], "error": "..."}, members in any order, others passed over.
+bool read_preview(JsonCursor &c, ReportEntry *e);
+
 bool read_strings(JsonCursor &c, std::vector<std::string> *out) {
     if (!c.expect('[')) return false;
     if (c.take(']')) return true;
@@ -183,6 +188,40 @@ bool read_strings(JsonCursor &c, std::vector<std::string> *out) {
         out->push_back(std::move(item));
     } while (c.take(','));
     return c.expect(']');
+}
+
+bool read_preview(JsonCursor &c, ReportEntry *e) {
+    if (!c.expect('{')) return false;
+    if (c.take('}')) return true;
+    do {
+        std::string key;
+        if (!c.string(&key) || !c.expect(':')) return false;
+        if (key == "pictures" && c.peek() == '[') {
+            if (!read_strings(c, &e->pictures)) return false;
+        } else if (key == "error" && c.peek() == '"') {
+            if (!c.string(&e->preview_error)) return false;
+        } else if (key == "not_drawn" && c.peek() == '[') {
+            ++c.p;
+            if (c.take(']')) continue;
+            do {
+                if (!c.expect('{')) return false;
+                std::array<int, 3> u{0, 0, 0};
+                do {
+                    std::string member;
+                    double n = 0;
+                    if (!c.string(&member) || !c.expect(':') || !c.number(&n)) return false;
+                    const int at = member == "type" ? 0 : member == "form" ? 1 : member == "count" ? 2 : -1;
+                    if (at >= 0 && n >= -1e9 && n <= 1e9) u[static_cast<size_t>(at)] = static_cast<int>(n);
+                } while (c.take(','));
+                if (!c.expect('}')) return false;
+                e->not_drawn.push_back(u);
+            } while (c.take(','));
+            if (!c.expect(']')) return false;
+        } else if (!c.skip()) {
+            return false;
+        }
+    } while (c.take(','));
+    return c.expect('}');
 }
 
 // An object of counts: each key given to `take` with its count (a whole number >= 0).
@@ -261,6 +300,8 @@ bool read_entry(JsonCursor &c, ReportEntry *e) {
             } else if (key == "seconds") {
                 ok = c.number_or_null(&v, &present);
                 e->seconds = present ? v : 0;
+            } else if (key == "preview" && c.peek() == '{') {
+                ok = read_preview(c, e);
             } else {
                 ok = c.skip();
             }

@@ -39,10 +39,22 @@ bool still_done(const ReportEntry &e, const Job &j, const struct timespec &repor
     return true;
 }
 
+// With a picture format: every output's picture is there, not older than the output.
+bool pictures_there(const ReportEntry &e, const std::string &format) {
+    if (format.empty()) return true;
+    for (const std::string &o : e.outputs) {
+        struct timespec out_time, picture_time;
+        if (!modified_time(o, &out_time) || !modified_time(strip_extension(o) + "." + format, &picture_time) ||
+            !not_older(picture_time, out_time))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void take_earlier_results(const std::string &report, std::vector<Job> *jobs, EarlierResults *earlier,
-                          bool strict) {
+                          bool strict, const std::string &preview) {
     struct stat st;
     if (report.empty() || stat(report.c_str(), &st) != 0) return;  // a first run
     Report r;
@@ -61,7 +73,7 @@ void take_earlier_results(const std::string &report, std::vector<Job> *jobs, Ear
         Job &j = (*jobs)[i];
         auto it = records.find({j.input, j.model});
         bool done = j.error.empty() && it != records.end() && still_done(*it->second, j, st.st_mtim) &&
-                    !(strict && it->second->status == Status::Warnings);
+                    !(strict && it->second->status == Status::Warnings) && pictures_there(*it->second, preview);
         if (!done) {
             remaining.push_back(std::move(j));
             continue;
@@ -80,6 +92,12 @@ void take_earlier_results(const std::string &report, std::vector<Job> *jobs, Ear
         j.untranslated = e.not_translated;
         j.warnings = e.warnings;
         j.seconds = e.seconds;
+        if (!preview.empty()) {
+            // The pictures as they are now beside the outputs; what the earlier run said
+            // they leave out when it drew the same ones.
+            for (const std::string &o : e.outputs) j.pictures.push_back(strip_extension(o) + "." + preview);
+            if (e.pictures == j.pictures) j.not_drawn = e.not_drawn;
+        }
         earlier->jobs.emplace_back(i, std::move(j));
     }
     *jobs = std::move(remaining);

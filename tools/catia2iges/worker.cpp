@@ -49,7 +49,8 @@ void on_progress_text(void *user, UiHandle, const char *text) {
 }  // namespace
 
 int run_worker(const std::string &module, const std::string &input, const std::string &output,
-               const std::string &settings, int model, int progress_fd) {
+               const std::string &settings, int model, int progress_fd, const std::string &preview,
+               const std::string &profile) {
     progress_fd_ = progress_fd;
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
@@ -93,6 +94,9 @@ int run_worker(const std::string &module, const std::string &input, const std::s
         close(saved_stderr);
     }
     write_all(progress_fd, "R " + std::to_string(result) + "\n");
+    // The pictures are drawn here, beside the other workers, not in the batch after them all.
+    if (result == PLANEX_CONVERTED && !preview.empty() && !__atomic_load_n(&cancel_word, __ATOMIC_RELAXED))
+        write_all(progress_fd, draw_previews(preview, output, profile));
     for (planex_window c : controls) ui_text_control_destroy(c);
     return 0;
 }
