@@ -21,6 +21,7 @@ const Sentence RESULT_SENTENCES[] = {
     {PLANEX_BAD_AXIS, "the axis-system index is outside the model's axis systems"},
     {PLANEX_READ_FAILED, "the model could not be read (damaged data, or no such model in the file)"},
     {PLANEX_TRANSLATE_FAILED, "the translation of the drawings failed"},
+    {PLANEX_WRITE_FAILED, "a write of the output or of a run file failed (disk full or I/O error)"},
     {PLANEX_NO_SETTINGS, "the settings file could not be opened"},
 };
 

@@ -82,6 +82,7 @@ TEST(HostSentences, EveryResultAndListingErrorReadsAsWords) {
         {PLANEX_READ_FAILED, "could not be read"},
         {PLANEX_TRANSLATE_FAILED, "translation"},
         {PLANEX_NO_SETTINGS, "settings file"},
+        {PLANEX_WRITE_FAILED, "disk full"},
         {-99, "the converter failed (result -99)"},
     };
     for (auto [code, part] : results)

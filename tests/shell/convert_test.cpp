@@ -238,6 +238,8 @@ TEST(ResultMessages, OneTableForEveryTreatment) {
         {&planex, -5, "Error running Catia -> Iges\nThe model could not be read (damaged data, or no such model in the file).",
          UI_ICON_ERROR},
         {&planex, -13, "Error running Catia -> Iges\nThe settings file could not be opened.", UI_ICON_ERROR},
+        {&planex, -7, "Error running Catia -> Iges\nA write of the output or of a run file failed (disk full or I/O error).",
+         UI_ICON_ERROR},
         {&planex, -77, "Error running Catia -> Iges\nThe converter failed (result -77).", UI_ICON_ERROR},
         // The other modules keep their own meanings.
         {&kTreatments[3], -6, "Catia -> Iges cancelled by user", UI_ICON_WARNING},
