@@ -171,7 +171,7 @@ int format_text(char *buffer, std::size_t size, std::size_t conversion_limit, co
             break;
         }
         char letter = *p++;
-        // A specification of an optional "-", a width and a precision and nothing else (no
+        // A conversion of an optional "-", a width and a precision and nothing else (no
         // zero padding, no sign flags) is written here; others go to the library.
         bool left = false, simple = !format_library_only();
         int width = 0, precision = -1;
