@@ -119,8 +119,21 @@ TEST(OptionsConversion, NothingTranslatedLeavesNoFile) {
     EXPECT_NE(log.find("aucune entite ecrite"), std::string::npos) << log;
 }
 
-// The same run writing to a pipe (as to a device the host was handed): the run leaves no
-// IGES file of its own, but the pipe is not the run's to remove.
+// Converts `model` under `settings` into a pipe named out.igs (as into a device the host was
+// handed), then checks that the pipe is still there: it is not the run's to remove.
+void expect_pipe_output_kept(const std::string &model, const std::string &settings) {
+    ASSERT_EQ(mkfifo("out.igs", 0600), 0);
+    // A reader that never blocks, so that the run can open the pipe for writing.
+    const int reader = open("out.igs", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(e2e::convert(model, "out.igs", settings), PLANEX_CONVERTED);
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat("out.igs", &st), 0) << "the pipe was removed";
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The same run writing to a pipe: the run leaves no IGES file of its own, and the pipe stays.
 TEST(OptionsConversion, NothingTranslatedKeepsAnOutputThatIsNotARegularFile) {
     test_env::TempDir dir;
     Model m;
@@ -130,31 +143,16 @@ TEST(OptionsConversion, NothingTranslatedKeepsAnOutputThatIsNotARegularFile) {
     f.add(m);
     f.write("empty.model");
     write_settings_with("no_views.vnt", "VUE", "1");
-    ASSERT_EQ(mkfifo("out.igs", 0600), 0);
-    // A reader that never blocks, so that the run can open the pipe for writing.
-    const int reader = open("out.igs", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    EXPECT_EQ(e2e::convert("empty.model", "out.igs", "no_views.vnt"), PLANEX_CONVERTED);
-    close(reader);
-    struct stat st;
-    ASSERT_EQ(lstat("out.igs", &st), 0) << "the pipe was removed";
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    expect_pipe_output_kept("empty.model", "no_views.vnt");
 }
 
-// A run split by view names its first part after the output and removes the empty file it
-// was handed: a pipe (or a device) in its place is not the run's to remove.
+// A run split by view names its first part after the output and gives way to it by removing
+// the empty file it was handed, but not a pipe in its place.
 TEST(OptionsConversion, ASplitRunKeepsAnOutputThatIsNotARegularFile) {
     test_env::TempDir dir;
     e2e::write_plan("plan.model", Reals::ieee);
     write_settings_with("split.vnt", "PAR_410", "1");
-    ASSERT_EQ(mkfifo("out.igs", 0600), 0);
-    const int reader = open("out.igs", O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    EXPECT_EQ(e2e::convert("plan.model", "out.igs", "split.vnt"), PLANEX_CONVERTED);
-    close(reader);
-    struct stat st;
-    ASSERT_EQ(lstat("out.igs", &st), 0) << "the pipe was removed";
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    expect_pipe_output_kept("plan.model", "split.vnt");
     EXPECT_TRUE(test_env::file_exists("out-1.igs"));
 }
 
