@@ -6,6 +6,7 @@
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "geometry/records_family.h"
+#include "geometry/reverse.h"
 #include "support/files.h"
 #include "support/format.h"
 
@@ -19,11 +20,20 @@ void *release_as(void *member) {
     return F(static_cast<T *>(member));
 }
 
+// Adapts a typed operation on a member record to an untyped column.
+template <class T, void (*F)(T *)>
+void apply_as(void *member) {
+    F(static_cast<T *>(member));
+}
+
+// One kind: its name, the families whose release accepts it, the release of its member record
+// and the operations on the record that the kind has (null where it has none).
 struct KindRow {
     int kind;
     const char *name;
     unsigned families;
     MemberRelease release;
+    MemberReverse reverse;
 };
 
 // Family sets shared by many rows.
@@ -38,7 +48,9 @@ constexpr unsigned CALLOUT = FAMILY_CALLOUT_ELEMENT;
 constexpr unsigned REPLICA = FAMILY_DRAWING_REPLICA;
 constexpr unsigned HOLDER = FAMILY_HOLDER_TAG;
 
-#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>}
+#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>, nullptr}
+// A curve kind that can be reversed.
+#define CURVE(code, name, families, T, f, reverse) {code, name, families, &release_as<T, f>, &apply_as<T, reverse>}
 
 // Sorted by kind.
 const KindRow KIND_TABLE[] = {
@@ -58,37 +70,37 @@ const KindRow KIND_TABLE[] = {
     NAMED(33, "degenerate_pcurve", PT, DegeneratePcurve, release_degenerate_pcurve),
     NAMED(34, "evaluated_degenerate_pcurve", PT, DegeneratePcurve, release_degenerate_pcurve),
     NAMED(35, "point_replica", PT, PointReplica, release_point_replica),
-    NAMED(100, "line", CV, Line, release_line),
-    NAMED(101, "polyline", CV, Polyline, release_polyline),
+    CURVE(100, "line", CV, Line, release_line, reverse_line),
+    CURVE(101, "polyline", CV, Polyline, release_polyline, reverse_polyline),
     NAMED(111, "circle", CV, Circle, release_circle),
     NAMED(112, "ellipse", CV, Ellipse, release_ellipse),
     NAMED(113, "hyperbola", CV, Hyperbola, release_hyperbola),
     NAMED(114, "parabola", CV, Parabola, release_parabola),
     // A reference to a curve entity: valid only where a whole curve reference may stand.
     NAMED(120, "curve", GS | RI, EntityRef, release_curve_entity),
-    NAMED(121, "quasi_uniform_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve),
-    NAMED(122, "piecewise_bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve),
-    NAMED(123, "bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve),
-    NAMED(124, "b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, BSplineCurveWithKnots,
-          release_b_spline_curve_with_knots),
-    NAMED(125, "rational_b_spline_curve", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurve,
-          release_rational_b_spline_curve),
-    NAMED(126, "rational_b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurveWithKnots,
-          release_rational_b_spline_curve_with_knots),
+    CURVE(121, "quasi_uniform_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve, reverse_plain_bspline),
+    CURVE(122, "piecewise_bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve, reverse_plain_bspline),
+    CURVE(123, "bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve, reverse_plain_bspline),
+    CURVE(124, "b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, BSplineCurveWithKnots,
+          release_b_spline_curve_with_knots, reverse_bspline_with_knots),
+    CURVE(125, "rational_b_spline_curve", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurve,
+          release_rational_b_spline_curve, reverse_rational_bspline),
+    CURVE(126, "rational_b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurveWithKnots,
+          release_rational_b_spline_curve_with_knots, reverse_rational_bspline_with_knots),
     NAMED(127, "b_spline_curve", CV, BSplineCurveSelect, release_b_spline_curve_select),
-    NAMED(130, "trimmed_curve", CV, TrimmedCurve, release_trimmed_curve),
+    CURVE(130, "trimmed_curve", CV, TrimmedCurve, release_trimmed_curve, reverse_trimmed_curve),
     NAMED(140, "pcurve", CV | FAMILY_PCURVE_OR_SURFACE, Pcurve, release_pcurve),
-    NAMED(150, "curve_replica", CV, CurveReplica, release_curve_replica),
+    CURVE(150, "curve_replica", CV, CurveReplica, release_curve_replica, reverse_curve_replica),
     NAMED(151, "parametric_spline_curve", CV, ParametricSplineCurve, release_parametric_spline_curve),
-    NAMED(160, "composite_curve", CV, CompositeCurve, release_composite_curve),
+    CURVE(160, "composite_curve", CV, CompositeCurve, release_composite_curve, reverse_composite_curve),
     NAMED(161, "composite_curve_list", CV, CompositeCurveList, release_composite_curve_list),
     NAMED(162, "composite_curve_on_surface", CV, CompositeCurveList, release_composite_curve_list),
     NAMED(163, "boundary_curve", CV, BoundaryCurve, release_boundary_curve),
-    NAMED(170, "composite_curve_segment", CV, CompositeCurveSegment, release_composite_curve_segment),
+    CURVE(170, "composite_curve_segment", CV, CompositeCurveSegment, release_composite_curve_segment, reverse_composite_curve_segment),
     NAMED(171, "reparametrised_composite_curve_segment", CV, CompositeCurveSegment,
           release_composite_curve_segment),
     NAMED(180, "offset_curve_2d", CV, OffsetCurve2d, release_offset_curve_2d),
-    NAMED(181, "offset_curve_3d", CV, OffsetCurve3d, release_offset_curve_3d),
+    CURVE(181, "offset_curve_3d", CV, OffsetCurve3d, release_offset_curve_3d, reverse_offset_curve_3d),
     NAMED(190, "surface_curve", CV, SurfaceCurve, release_surface_curve),
     NAMED(191, "intersection_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve,
           release_intersection_curve),
@@ -209,6 +221,7 @@ const KindRow KIND_TABLE[] = {
 };
 
 #undef NAMED
+#undef CURVE
 
 const KindRow *find_kind(int kind) {
     std::size_t low = 0, high = sizeof KIND_TABLE / sizeof KIND_TABLE[0];
@@ -279,6 +292,11 @@ int release_family_member(unsigned family, int kind, void **member) {
     bool empty = (kind == 0 && f->empty_zero) || (kind != 0 && (kind == f->other_empty[0] || kind == f->other_empty[1]));
     if (!empty) st_fprintf(error_log(), f->message, kind);
     return 0;
+}
+
+MemberReverse kind_reverse(int kind) {
+    const KindRow *row = find_kind(kind);
+    return row ? row->reverse : nullptr;
 }
 
 const char *kind_name(int kind) {

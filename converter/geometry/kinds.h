@@ -168,3 +168,8 @@ constexpr int KIND_EMPTY = -2;
 
 // The kind's name ("cartesian_point"), or null for a code that is not a kind.
 const char *kind_name(int kind);
+
+// The in-place reversal of a member record of the kind (see reverse_curve), or null for a kind
+// that has none.
+using MemberReverse = void (*)(void *member);
+MemberReverse kind_reverse(int kind);
