@@ -1,8 +1,11 @@
 // The kind table of the geometry model: one row per kind with its name, the select families
-// whose release accepts it and the release of its member record; and the family dispatch that
-// every select release goes through.
+// whose release accepts it, the release of its member record and the curve operations the kind
+// has; and the family dispatch that every select release goes through.
+#include <cstddef>
 #include <cstdlib>
+#include <type_traits>
 
+#include "geometry/curve_ends.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "geometry/records_family.h"
@@ -20,10 +23,43 @@ void *release_as(void *member) {
     return F(static_cast<T *>(member));
 }
 
-// Adapts a typed operation on a member record to an untyped column.
-template <class T, void (*F)(T *)>
-void apply_as(void *member) {
-    F(static_cast<T *>(member));
+// The record type that a typed operation takes.
+template <class F>
+struct MemberOf;
+template <class T, class... Args>
+struct MemberOf<void (*)(T *, Args...)> {
+    using type = std::remove_const_t<T>;
+};
+
+// Adapt typed operations on a member record to the untyped columns.
+template <auto F>
+void reverse_as(void *member) {
+    F(static_cast<typename MemberOf<decltype(F)>::type *>(member));
+}
+template <auto F>
+void end_point_as(const void *member, CurveEnd end, CartesianPoint *out) {
+    F(static_cast<const typename MemberOf<decltype(F)>::type *>(member), end, out);
+}
+
+// A row's operation, named in the table; column<T> checks that it takes the row's record type.
+template <auto F>
+struct Reverse {};
+template <auto F>
+struct Ends {};
+
+template <class T>
+constexpr std::nullptr_t column(std::nullptr_t) {
+    return nullptr;
+}
+template <class T, auto F>
+constexpr MemberReverse column(Reverse<F>) {
+    static_assert(std::is_same_v<typename MemberOf<decltype(F)>::type, T>, "reversal of another record type");
+    return &reverse_as<F>;
+}
+template <class T, auto F>
+constexpr MemberEndPoint column(Ends<F>) {
+    static_assert(std::is_same_v<typename MemberOf<decltype(F)>::type, T>, "end points of another record type");
+    return &end_point_as<F>;
 }
 
 // One kind: its name, the families whose release accepts it, the release of its member record
@@ -34,6 +70,7 @@ struct KindRow {
     unsigned families;
     MemberRelease release;
     MemberReverse reverse;
+    MemberEndPoint end_point;
 };
 
 // Family sets shared by many rows.
@@ -48,9 +85,13 @@ constexpr unsigned CALLOUT = FAMILY_CALLOUT_ELEMENT;
 constexpr unsigned REPLICA = FAMILY_DRAWING_REPLICA;
 constexpr unsigned HOLDER = FAMILY_HOLDER_TAG;
 
-#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>, nullptr}
-// A curve kind that can be reversed.
-#define CURVE(code, name, families, T, f, reverse) {code, name, families, &release_as<T, f>, &apply_as<T, reverse>}
+#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>, nullptr, nullptr}
+// A curve kind with its operations: each a function name, or NONE.
+#define CURVE(code, name, families, T, f, reverse, end_point) \
+    {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point)}
+#define REVERSE(f) Reverse<f>{}
+#define ENDS(f) Ends<f>{}
+#define NONE nullptr
 
 // Sorted by kind.
 const KindRow KIND_TABLE[] = {
@@ -70,41 +111,62 @@ const KindRow KIND_TABLE[] = {
     NAMED(33, "degenerate_pcurve", PT, DegeneratePcurve, release_degenerate_pcurve),
     NAMED(34, "evaluated_degenerate_pcurve", PT, DegeneratePcurve, release_degenerate_pcurve),
     NAMED(35, "point_replica", PT, PointReplica, release_point_replica),
-    CURVE(100, "line", CV, Line, release_line, reverse_line),
-    CURVE(101, "polyline", CV, Polyline, release_polyline, reverse_polyline),
+    CURVE(100, "line", CV, Line, release_line,
+          REVERSE(reverse_line), ENDS(line_end_point)),
+    CURVE(101, "polyline", CV, Polyline, release_polyline,
+          REVERSE(reverse_polyline), ENDS(polyline_end_point)),
     NAMED(111, "circle", CV, Circle, release_circle),
     NAMED(112, "ellipse", CV, Ellipse, release_ellipse),
     NAMED(113, "hyperbola", CV, Hyperbola, release_hyperbola),
     NAMED(114, "parabola", CV, Parabola, release_parabola),
     // A reference to a curve entity: valid only where a whole curve reference may stand.
     NAMED(120, "curve", GS | RI, EntityRef, release_curve_entity),
-    CURVE(121, "quasi_uniform_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve, reverse_plain_bspline),
-    CURVE(122, "piecewise_bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve, reverse_plain_bspline),
-    CURVE(123, "bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve, reverse_plain_bspline),
+    CURVE(121, "quasi_uniform_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point)),
+    CURVE(122, "piecewise_bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point)),
+    CURVE(123, "bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point)),
     CURVE(124, "b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, BSplineCurveWithKnots,
-          release_b_spline_curve_with_knots, reverse_bspline_with_knots),
+          release_b_spline_curve_with_knots,
+          REVERSE(reverse_bspline_with_knots), ENDS(bspline_with_knots_end_point)),
     CURVE(125, "rational_b_spline_curve", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurve,
-          release_rational_b_spline_curve, reverse_rational_bspline),
+          release_rational_b_spline_curve,
+          REVERSE(reverse_rational_bspline), ENDS(rational_bspline_end_point)),
     CURVE(126, "rational_b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurveWithKnots,
-          release_rational_b_spline_curve_with_knots, reverse_rational_bspline_with_knots),
-    NAMED(127, "b_spline_curve", CV, BSplineCurveSelect, release_b_spline_curve_select),
-    CURVE(130, "trimmed_curve", CV, TrimmedCurve, release_trimmed_curve, reverse_trimmed_curve),
+          release_rational_b_spline_curve_with_knots,
+          REVERSE(reverse_rational_bspline_with_knots), ENDS(rational_bspline_with_knots_end_point)),
+    CURVE(127, "b_spline_curve", CV, BSplineCurveSelect, release_b_spline_curve_select,
+          NONE, ENDS(bspline_select_end_point)),
+    CURVE(130, "trimmed_curve", CV, TrimmedCurve, release_trimmed_curve,
+          REVERSE(reverse_trimmed_curve), ENDS(trimmed_curve_end_point)),
     NAMED(140, "pcurve", CV | FAMILY_PCURVE_OR_SURFACE, Pcurve, release_pcurve),
-    CURVE(150, "curve_replica", CV, CurveReplica, release_curve_replica, reverse_curve_replica),
-    NAMED(151, "parametric_spline_curve", CV, ParametricSplineCurve, release_parametric_spline_curve),
-    CURVE(160, "composite_curve", CV, CompositeCurve, release_composite_curve, reverse_composite_curve),
-    NAMED(161, "composite_curve_list", CV, CompositeCurveList, release_composite_curve_list),
-    NAMED(162, "composite_curve_on_surface", CV, CompositeCurveList, release_composite_curve_list),
-    NAMED(163, "boundary_curve", CV, BoundaryCurve, release_boundary_curve),
-    CURVE(170, "composite_curve_segment", CV, CompositeCurveSegment, release_composite_curve_segment, reverse_composite_curve_segment),
+    CURVE(150, "curve_replica", CV, CurveReplica, release_curve_replica,
+          REVERSE(reverse_curve_replica), ENDS(curve_replica_end_point)),
+    CURVE(151, "parametric_spline_curve", CV, ParametricSplineCurve, release_parametric_spline_curve,
+          NONE, ENDS(parametric_spline_end_point)),
+    CURVE(160, "composite_curve", CV, CompositeCurve, release_composite_curve,
+          REVERSE(reverse_composite_curve), ENDS(composite_curve_end_point)),
+    CURVE(161, "composite_curve_list", CV, CompositeCurveList, release_composite_curve_list,
+          NONE, ENDS(composite_curve_list_end_point)),
+    CURVE(162, "composite_curve_on_surface", CV, CompositeCurveList, release_composite_curve_list,
+          NONE, ENDS(composite_curve_on_surface_end_point)),
+    CURVE(163, "boundary_curve", CV, BoundaryCurve, release_boundary_curve,
+          NONE, ENDS(boundary_curve_end_point)),
+    CURVE(170, "composite_curve_segment", CV, CompositeCurveSegment, release_composite_curve_segment,
+          REVERSE(reverse_composite_curve_segment), ENDS(composite_curve_segment_end_point)),
     NAMED(171, "reparametrised_composite_curve_segment", CV, CompositeCurveSegment,
           release_composite_curve_segment),
     NAMED(180, "offset_curve_2d", CV, OffsetCurve2d, release_offset_curve_2d),
-    CURVE(181, "offset_curve_3d", CV, OffsetCurve3d, release_offset_curve_3d, reverse_offset_curve_3d),
-    NAMED(190, "surface_curve", CV, SurfaceCurve, release_surface_curve),
-    NAMED(191, "intersection_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve,
-          release_intersection_curve),
-    NAMED(192, "seam_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve, release_intersection_curve),
+    CURVE(181, "offset_curve_3d", CV, OffsetCurve3d, release_offset_curve_3d,
+          REVERSE(reverse_offset_curve_3d), ENDS(offset_curve_3d_end_point)),
+    CURVE(190, "surface_curve", CV, SurfaceCurve, release_surface_curve,
+          NONE, ENDS(surface_curve_end_point)),
+    CURVE(191, "intersection_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve,
+          release_intersection_curve,
+          NONE, ENDS(intersection_curve_end_point)),
+    CURVE(192, "seam_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve, release_intersection_curve,
+          NONE, ENDS(intersection_curve_end_point)),
     NAMED(201, "plane", SF, Plane, release_plane),
     NAMED(202, "cylindrical_surface", SF, CylindricalSurface, release_cylindrical_surface),
     NAMED(203, "conical_surface", SF, ConicalSurface, release_conical_surface),
@@ -222,6 +284,9 @@ const KindRow KIND_TABLE[] = {
 
 #undef NAMED
 #undef CURVE
+#undef REVERSE
+#undef ENDS
+#undef NONE
 
 const KindRow *find_kind(int kind) {
     std::size_t low = 0, high = sizeof KIND_TABLE / sizeof KIND_TABLE[0];
@@ -297,6 +362,11 @@ int release_family_member(unsigned family, int kind, void **member) {
 MemberReverse kind_reverse(int kind) {
     const KindRow *row = find_kind(kind);
     return row ? row->reverse : nullptr;
+}
+
+MemberEndPoint kind_end_point(int kind) {
+    const KindRow *row = find_kind(kind);
+    return row ? row->end_point : nullptr;
 }
 
 const char *kind_name(int kind) {

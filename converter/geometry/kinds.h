@@ -173,3 +173,10 @@ const char *kind_name(int kind);
 // that has none.
 using MemberReverse = void (*)(void *member);
 MemberReverse kind_reverse(int kind);
+
+// The rule that writes the start or end point of a member record of the kind into out (see
+// curve_start_point), or null for a kind that has none.
+struct CartesianPoint;
+enum CurveEnd : int;
+using MemberEndPoint = void (*)(const void *member, CurveEnd end, CartesianPoint *out);
+MemberEndPoint kind_end_point(int kind);
