@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "geometry/curve_ends.h"
+#include "geometry/curve_eval.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "geometry/records_family.h"
@@ -40,12 +41,18 @@ template <auto F>
 void end_point_as(const void *member, CurveEnd end, CartesianPoint *out) {
     F(static_cast<const typename MemberOf<decltype(F)>::type *>(member), end, out);
 }
+template <auto F>
+void evaluate_as(const void *member, double t, CartesianPoint *out) {
+    F(static_cast<const typename MemberOf<decltype(F)>::type *>(member), t, out);
+}
 
 // A row's operation, named in the table; column<T> checks that it takes the row's record type.
 template <auto F>
 struct Reverse {};
 template <auto F>
 struct Ends {};
+template <auto F>
+struct Evaluate {};
 
 template <class T>
 constexpr std::nullptr_t column(std::nullptr_t) {
@@ -61,6 +68,11 @@ constexpr MemberEndPoint column(Ends<F>) {
     static_assert(std::is_same_v<typename MemberOf<decltype(F)>::type, T>, "end points of another record type");
     return &end_point_as<F>;
 }
+template <class T, auto F>
+constexpr MemberEvaluate column(Evaluate<F>) {
+    static_assert(std::is_same_v<typename MemberOf<decltype(F)>::type, T>, "evaluation of another record type");
+    return &evaluate_as<F>;
+}
 
 // One kind: its name, the families whose release accepts it, the release of its member record
 // and the operations on the record that the kind has (null where it has none).
@@ -71,6 +83,7 @@ struct KindRow {
     MemberRelease release;
     MemberReverse reverse;
     MemberEndPoint end_point;
+    MemberEvaluate evaluate;
 };
 
 // Family sets shared by many rows.
@@ -85,12 +98,13 @@ constexpr unsigned CALLOUT = FAMILY_CALLOUT_ELEMENT;
 constexpr unsigned REPLICA = FAMILY_DRAWING_REPLICA;
 constexpr unsigned HOLDER = FAMILY_HOLDER_TAG;
 
-#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>, nullptr, nullptr}
+#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr}
 // A curve kind with its operations: each a function name, or NONE.
-#define CURVE(code, name, families, T, f, reverse, end_point) \
-    {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point)}
+#define CURVE(code, name, families, T, f, reverse, end_point, evaluate) \
+    {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate)}
 #define REVERSE(f) Reverse<f>{}
 #define ENDS(f) Ends<f>{}
+#define EVALUATE(f) Evaluate<f>{}
 #define NONE nullptr
 
 // Sorted by kind.
@@ -112,61 +126,64 @@ const KindRow KIND_TABLE[] = {
     NAMED(34, "evaluated_degenerate_pcurve", PT, DegeneratePcurve, release_degenerate_pcurve),
     NAMED(35, "point_replica", PT, PointReplica, release_point_replica),
     CURVE(100, "line", CV, Line, release_line,
-          REVERSE(reverse_line), ENDS(line_end_point)),
+          REVERSE(reverse_line), ENDS(line_end_point), EVALUATE(evaluate_line)),
     CURVE(101, "polyline", CV, Polyline, release_polyline,
-          REVERSE(reverse_polyline), ENDS(polyline_end_point)),
-    NAMED(111, "circle", CV, Circle, release_circle),
+          REVERSE(reverse_polyline), ENDS(polyline_end_point), NONE),
+    CURVE(111, "circle", CV, Circle, release_circle,
+          NONE, NONE, EVALUATE(evaluate_circle_at)),
     NAMED(112, "ellipse", CV, Ellipse, release_ellipse),
     NAMED(113, "hyperbola", CV, Hyperbola, release_hyperbola),
     NAMED(114, "parabola", CV, Parabola, release_parabola),
     // A reference to a curve entity: valid only where a whole curve reference may stand.
     NAMED(120, "curve", GS | RI, EntityRef, release_curve_entity),
     CURVE(121, "quasi_uniform_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
-          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point)),
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), NONE),
     CURVE(122, "piecewise_bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
-          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point)),
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), EVALUATE(evaluate_piecewise_bezier)),
     CURVE(123, "bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
-          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point)),
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), NONE),
     CURVE(124, "b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, BSplineCurveWithKnots,
           release_b_spline_curve_with_knots,
-          REVERSE(reverse_bspline_with_knots), ENDS(bspline_with_knots_end_point)),
+          REVERSE(reverse_bspline_with_knots), ENDS(bspline_with_knots_end_point),
+          EVALUATE(evaluate_bspline_with_knots)),
     CURVE(125, "rational_b_spline_curve", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurve,
           release_rational_b_spline_curve,
-          REVERSE(reverse_rational_bspline), ENDS(rational_bspline_end_point)),
+          REVERSE(reverse_rational_bspline), ENDS(rational_bspline_end_point), NONE),
     CURVE(126, "rational_b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurveWithKnots,
           release_rational_b_spline_curve_with_knots,
-          REVERSE(reverse_rational_bspline_with_knots), ENDS(rational_bspline_with_knots_end_point)),
+          REVERSE(reverse_rational_bspline_with_knots), ENDS(rational_bspline_with_knots_end_point),
+          EVALUATE(evaluate_rational_bspline_with_knots)),
     CURVE(127, "b_spline_curve", CV, BSplineCurveSelect, release_b_spline_curve_select,
-          NONE, ENDS(bspline_select_end_point)),
+          NONE, ENDS(bspline_select_end_point), NONE),
     CURVE(130, "trimmed_curve", CV, TrimmedCurve, release_trimmed_curve,
-          REVERSE(reverse_trimmed_curve), ENDS(trimmed_curve_end_point)),
+          REVERSE(reverse_trimmed_curve), ENDS(trimmed_curve_end_point), NONE),
     NAMED(140, "pcurve", CV | FAMILY_PCURVE_OR_SURFACE, Pcurve, release_pcurve),
     CURVE(150, "curve_replica", CV, CurveReplica, release_curve_replica,
-          REVERSE(reverse_curve_replica), ENDS(curve_replica_end_point)),
+          REVERSE(reverse_curve_replica), ENDS(curve_replica_end_point), NONE),
     CURVE(151, "parametric_spline_curve", CV, ParametricSplineCurve, release_parametric_spline_curve,
-          NONE, ENDS(parametric_spline_end_point)),
+          NONE, ENDS(parametric_spline_end_point), NONE),
     CURVE(160, "composite_curve", CV, CompositeCurve, release_composite_curve,
-          REVERSE(reverse_composite_curve), ENDS(composite_curve_end_point)),
+          REVERSE(reverse_composite_curve), ENDS(composite_curve_end_point), NONE),
     CURVE(161, "composite_curve_list", CV, CompositeCurveList, release_composite_curve_list,
-          NONE, ENDS(composite_curve_list_end_point)),
+          NONE, ENDS(composite_curve_list_end_point), NONE),
     CURVE(162, "composite_curve_on_surface", CV, CompositeCurveList, release_composite_curve_list,
-          NONE, ENDS(composite_curve_on_surface_end_point)),
+          NONE, ENDS(composite_curve_on_surface_end_point), NONE),
     CURVE(163, "boundary_curve", CV, BoundaryCurve, release_boundary_curve,
-          NONE, ENDS(boundary_curve_end_point)),
+          NONE, ENDS(boundary_curve_end_point), NONE),
     CURVE(170, "composite_curve_segment", CV, CompositeCurveSegment, release_composite_curve_segment,
-          REVERSE(reverse_composite_curve_segment), ENDS(composite_curve_segment_end_point)),
+          REVERSE(reverse_composite_curve_segment), ENDS(composite_curve_segment_end_point), NONE),
     NAMED(171, "reparametrised_composite_curve_segment", CV, CompositeCurveSegment,
           release_composite_curve_segment),
     NAMED(180, "offset_curve_2d", CV, OffsetCurve2d, release_offset_curve_2d),
     CURVE(181, "offset_curve_3d", CV, OffsetCurve3d, release_offset_curve_3d,
-          REVERSE(reverse_offset_curve_3d), ENDS(offset_curve_3d_end_point)),
+          REVERSE(reverse_offset_curve_3d), ENDS(offset_curve_3d_end_point), NONE),
     CURVE(190, "surface_curve", CV, SurfaceCurve, release_surface_curve,
-          NONE, ENDS(surface_curve_end_point)),
+          NONE, ENDS(surface_curve_end_point), NONE),
     CURVE(191, "intersection_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve,
           release_intersection_curve,
-          NONE, ENDS(intersection_curve_end_point)),
+          NONE, ENDS(intersection_curve_end_point), NONE),
     CURVE(192, "seam_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve, release_intersection_curve,
-          NONE, ENDS(intersection_curve_end_point)),
+          NONE, ENDS(intersection_curve_end_point), NONE),
     NAMED(201, "plane", SF, Plane, release_plane),
     NAMED(202, "cylindrical_surface", SF, CylindricalSurface, release_cylindrical_surface),
     NAMED(203, "conical_surface", SF, ConicalSurface, release_conical_surface),
@@ -286,6 +303,7 @@ const KindRow KIND_TABLE[] = {
 #undef CURVE
 #undef REVERSE
 #undef ENDS
+#undef EVALUATE
 #undef NONE
 
 const KindRow *find_kind(int kind) {
@@ -367,6 +385,11 @@ MemberReverse kind_reverse(int kind) {
 MemberEndPoint kind_end_point(int kind) {
     const KindRow *row = find_kind(kind);
     return row ? row->end_point : nullptr;
+}
+
+MemberEvaluate kind_evaluate(int kind) {
+    const KindRow *row = find_kind(kind);
+    return row ? row->evaluate : nullptr;
 }
 
 const char *kind_name(int kind) {

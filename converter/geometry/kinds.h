@@ -180,3 +180,8 @@ struct CartesianPoint;
 enum CurveEnd : int;
 using MemberEndPoint = void (*)(const void *member, CurveEnd end, CartesianPoint *out);
 MemberEndPoint kind_end_point(int kind);
+
+// The point of a member record of the kind at parameter t, written into out (see
+// evaluate_curve), or null for a kind that has none.
+using MemberEvaluate = void (*)(const void *member, double t, CartesianPoint *out);
+MemberEvaluate kind_evaluate(int kind);
