@@ -10,6 +10,7 @@
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "geometry/records_family.h"
+#include "geometry/transform.h"
 #include "geometry/reverse.h"
 #include "support/files.h"
 #include "support/format.h"
@@ -42,6 +43,10 @@ void end_point_as(const void *member, CurveEnd end, CartesianPoint *out) {
     F(static_cast<const typename MemberOf<decltype(F)>::type *>(member), end, out);
 }
 template <auto F>
+void move_as(void *member, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    F(static_cast<typename MemberOf<decltype(F)>::type *>(member), t, m, basic, depth);
+}
+template <auto F>
 void evaluate_as(const void *member, double t, CartesianPoint *out) {
     F(static_cast<const typename MemberOf<decltype(F)>::type *>(member), t, out);
 }
@@ -53,6 +58,8 @@ template <auto F>
 struct Ends {};
 template <auto F>
 struct Evaluate {};
+template <auto F>
+struct Move {};
 
 template <class T>
 constexpr std::nullptr_t column(std::nullptr_t) {
@@ -73,6 +80,11 @@ constexpr MemberEvaluate column(Evaluate<F>) {
     static_assert(std::is_same_v<typename MemberOf<decltype(F)>::type, T>, "evaluation of another record type");
     return &evaluate_as<F>;
 }
+template <class T, auto F>
+constexpr MemberMove column(Move<F>) {
+    static_assert(std::is_same_v<typename MemberOf<decltype(F)>::type, T>, "move of another record type");
+    return &move_as<F>;
+}
 
 // One kind: its name, the families whose release accepts it, the release of its member record
 // and the operations on the record that the kind has (null where it has none).
@@ -84,6 +96,7 @@ struct KindRow {
     MemberReverse reverse;
     MemberEndPoint end_point;
     MemberEvaluate evaluate;
+    MemberMove move;
 };
 
 // Family sets shared by many rows.
@@ -98,13 +111,16 @@ constexpr unsigned CALLOUT = FAMILY_CALLOUT_ELEMENT;
 constexpr unsigned REPLICA = FAMILY_DRAWING_REPLICA;
 constexpr unsigned HOLDER = FAMILY_HOLDER_TAG;
 
-#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr}
-// A curve kind with its operations: each a function name, or NONE.
-#define CURVE(code, name, families, T, f, reverse, end_point, evaluate) \
-    {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate)}
+#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr}
+// A kind with its operations: each given through REVERSE, ENDS, EVALUATE and MOVE, or NONE.
+#define CURVE(code, name, families, T, f, reverse, end_point, evaluate, move) \
+    {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate), column<T>(move)}
+// A kind whose only operation is its move.
+#define MOVED(code, name, families, T, f, move) CURVE(code, name, families, T, f, NONE, NONE, NONE, move)
 #define REVERSE(f) Reverse<f>{}
 #define ENDS(f) Ends<f>{}
 #define EVALUATE(f) Evaluate<f>{}
+#define MOVE(f) Move<f>{}
 #define NONE nullptr
 
 // Sorted by kind.
@@ -119,71 +135,72 @@ const KindRow KIND_TABLE[] = {
           release_transformation_2d),
     NAMED(22, "cartesian_transformation_operator_3d", FAMILY_TRANSFORMATION, CartesianTransformationOperator3d,
           release_transformation_3d),
-    NAMED(30, "cartesian_point", PT, CartesianPoint, release_cartesian_point),
+    MOVED(30, "cartesian_point", PT, CartesianPoint, release_cartesian_point, MOVE(move_cartesian_point)),
     NAMED(31, "point_on_curve", PT, PointOnCurve, release_point_on_curve),
     NAMED(32, "point_on_surface", PT, PointOnSurface, release_point_on_surface),
     NAMED(33, "degenerate_pcurve", PT, DegeneratePcurve, release_degenerate_pcurve),
     NAMED(34, "evaluated_degenerate_pcurve", PT, DegeneratePcurve, release_degenerate_pcurve),
     NAMED(35, "point_replica", PT, PointReplica, release_point_replica),
     CURVE(100, "line", CV, Line, release_line,
-          REVERSE(reverse_line), ENDS(line_end_point), EVALUATE(evaluate_line)),
+          REVERSE(reverse_line), ENDS(line_end_point), EVALUATE(evaluate_line), MOVE(move_line)),
     CURVE(101, "polyline", CV, Polyline, release_polyline,
-          REVERSE(reverse_polyline), ENDS(polyline_end_point), NONE),
+          REVERSE(reverse_polyline), ENDS(polyline_end_point), NONE, MOVE(move_polyline)),
     CURVE(111, "circle", CV, Circle, release_circle,
-          NONE, NONE, EVALUATE(evaluate_circle_at)),
-    NAMED(112, "ellipse", CV, Ellipse, release_ellipse),
+          NONE, NONE, EVALUATE(evaluate_circle_at), MOVE(move_circle)),
+    MOVED(112, "ellipse", CV, Ellipse, release_ellipse, MOVE(move_ellipse)),
     NAMED(113, "hyperbola", CV, Hyperbola, release_hyperbola),
     NAMED(114, "parabola", CV, Parabola, release_parabola),
     // A reference to a curve entity: valid only where a whole curve reference may stand.
-    NAMED(120, "curve", GS | RI, EntityRef, release_curve_entity),
+    MOVED(120, "curve", GS | RI, EntityRef, release_curve_entity, MOVE(move_curve_entity)),
     CURVE(121, "quasi_uniform_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
-          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), NONE),
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), NONE, MOVE(move_plain_bspline)),
     CURVE(122, "piecewise_bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
-          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), EVALUATE(evaluate_piecewise_bezier)),
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), EVALUATE(evaluate_piecewise_bezier),
+          MOVE(move_plain_bspline)),
     CURVE(123, "bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
-          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), NONE),
+          REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), NONE, MOVE(move_plain_bspline)),
     CURVE(124, "b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, BSplineCurveWithKnots,
           release_b_spline_curve_with_knots,
           REVERSE(reverse_bspline_with_knots), ENDS(bspline_with_knots_end_point),
-          EVALUATE(evaluate_bspline_with_knots)),
+          EVALUATE(evaluate_bspline_with_knots), MOVE(move_bspline_with_knots)),
     CURVE(125, "rational_b_spline_curve", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurve,
           release_rational_b_spline_curve,
-          REVERSE(reverse_rational_bspline), ENDS(rational_bspline_end_point), NONE),
+          REVERSE(reverse_rational_bspline), ENDS(rational_bspline_end_point), NONE, MOVE(move_rational_bspline)),
     CURVE(126, "rational_b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurveWithKnots,
           release_rational_b_spline_curve_with_knots,
           REVERSE(reverse_rational_bspline_with_knots), ENDS(rational_bspline_with_knots_end_point),
-          EVALUATE(evaluate_rational_bspline_with_knots)),
+          EVALUATE(evaluate_rational_bspline_with_knots), MOVE(move_rational_bspline_with_knots)),
     CURVE(127, "b_spline_curve", CV, BSplineCurveSelect, release_b_spline_curve_select,
-          NONE, ENDS(bspline_select_end_point), NONE),
+          NONE, ENDS(bspline_select_end_point), NONE, MOVE(move_bspline_select)),
     CURVE(130, "trimmed_curve", CV, TrimmedCurve, release_trimmed_curve,
-          REVERSE(reverse_trimmed_curve), ENDS(trimmed_curve_end_point), NONE),
+          REVERSE(reverse_trimmed_curve), ENDS(trimmed_curve_end_point), NONE, MOVE(move_trimmed_curve)),
     NAMED(140, "pcurve", CV | FAMILY_PCURVE_OR_SURFACE, Pcurve, release_pcurve),
     CURVE(150, "curve_replica", CV, CurveReplica, release_curve_replica,
-          REVERSE(reverse_curve_replica), ENDS(curve_replica_end_point), NONE),
+          REVERSE(reverse_curve_replica), ENDS(curve_replica_end_point), NONE, MOVE(move_curve_replica)),
     CURVE(151, "parametric_spline_curve", CV, ParametricSplineCurve, release_parametric_spline_curve,
-          NONE, ENDS(parametric_spline_end_point), NONE),
+          NONE, ENDS(parametric_spline_end_point), NONE, NONE),
     CURVE(160, "composite_curve", CV, CompositeCurve, release_composite_curve,
-          REVERSE(reverse_composite_curve), ENDS(composite_curve_end_point), NONE),
+          REVERSE(reverse_composite_curve), ENDS(composite_curve_end_point), NONE, MOVE(move_composite_curve)),
     CURVE(161, "composite_curve_list", CV, CompositeCurveList, release_composite_curve_list,
-          NONE, ENDS(composite_curve_list_end_point), NONE),
+          NONE, ENDS(composite_curve_list_end_point), NONE, NONE),
     CURVE(162, "composite_curve_on_surface", CV, CompositeCurveList, release_composite_curve_list,
-          NONE, ENDS(composite_curve_on_surface_end_point), NONE),
+          NONE, ENDS(composite_curve_on_surface_end_point), NONE, NONE),
     CURVE(163, "boundary_curve", CV, BoundaryCurve, release_boundary_curve,
-          NONE, ENDS(boundary_curve_end_point), NONE),
+          NONE, ENDS(boundary_curve_end_point), NONE, NONE),
     CURVE(170, "composite_curve_segment", CV, CompositeCurveSegment, release_composite_curve_segment,
-          REVERSE(reverse_composite_curve_segment), ENDS(composite_curve_segment_end_point), NONE),
+          REVERSE(reverse_composite_curve_segment), ENDS(composite_curve_segment_end_point), NONE, NONE),
     NAMED(171, "reparametrised_composite_curve_segment", CV, CompositeCurveSegment,
           release_composite_curve_segment),
     NAMED(180, "offset_curve_2d", CV, OffsetCurve2d, release_offset_curve_2d),
     CURVE(181, "offset_curve_3d", CV, OffsetCurve3d, release_offset_curve_3d,
-          REVERSE(reverse_offset_curve_3d), ENDS(offset_curve_3d_end_point), NONE),
+          REVERSE(reverse_offset_curve_3d), ENDS(offset_curve_3d_end_point), NONE, NONE),
     CURVE(190, "surface_curve", CV, SurfaceCurve, release_surface_curve,
-          NONE, ENDS(surface_curve_end_point), NONE),
+          NONE, ENDS(surface_curve_end_point), NONE, NONE),
     CURVE(191, "intersection_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve,
           release_intersection_curve,
-          NONE, ENDS(intersection_curve_end_point), NONE),
+          NONE, ENDS(intersection_curve_end_point), NONE, NONE),
     CURVE(192, "seam_curve", CV | FAMILY_SUBTYPE_SURFACE_CURVE, IntersectionCurve, release_intersection_curve,
-          NONE, ENDS(intersection_curve_end_point), NONE),
+          NONE, ENDS(intersection_curve_end_point), NONE, NONE),
     NAMED(201, "plane", SF, Plane, release_plane),
     NAMED(202, "cylindrical_surface", SF, CylindricalSurface, release_cylindrical_surface),
     NAMED(203, "conical_surface", SF, ConicalSurface, release_conical_surface),
@@ -215,11 +232,12 @@ const KindRow KIND_TABLE[] = {
     NAMED(240, "offset_surface", SF, OffsetSurface, release_offset_surface),
     NAMED(245, "parametric_spline_surface", FAMILY_SURFACE | GS, ParametricSplineSurface,
           release_parametric_spline_surface),
-    NAMED(250, "surface_replica", SF, SurfaceReplica, release_surface_replica),
+    MOVED(250, "surface_replica", SF, SurfaceReplica, release_surface_replica, MOVE(move_surface_replica)),
     NAMED(251, "surface_pair", FAMILY_SURFACE, SurfacePair, release_surface_pair),
-    NAMED(260, "geometric_set", GS, GeometricSet, release_geometric_set),
-    NAMED(261, "geometric_set_replica", GS, GeometricSetReplica, release_geometric_set_replica),
-    NAMED(262, "group", GS, Group, release_group),
+    MOVED(260, "geometric_set", GS, GeometricSet, release_geometric_set, MOVE(move_geometric_set)),
+    MOVED(261, "geometric_set_replica", GS, GeometricSetReplica, release_geometric_set_replica,
+          MOVE(move_geometric_set_replica)),
+    MOVED(262, "group", GS, Group, release_group, MOVE(move_group)),
     NAMED(310, "edge_curve", FAMILY_EDGE, EdgeCurve, release_edge_curve),
     NAMED(311, "oriented_edge", FAMILY_EDGE, OrientedEdge, release_oriented_edge),
     NAMED(320, "vertex_loop", FAMILY_LOOP, VertexLoop, release_vertex_loop),
@@ -304,6 +322,8 @@ const KindRow KIND_TABLE[] = {
 #undef REVERSE
 #undef ENDS
 #undef EVALUATE
+#undef MOVE
+#undef MOVED
 #undef NONE
 
 const KindRow *find_kind(int kind) {
@@ -390,6 +410,11 @@ MemberEndPoint kind_end_point(int kind) {
 MemberEvaluate kind_evaluate(int kind) {
     const KindRow *row = find_kind(kind);
     return row ? row->evaluate : nullptr;
+}
+
+MemberMove kind_move(int kind) {
+    const KindRow *row = find_kind(kind);
+    return row ? row->move : nullptr;
 }
 
 const char *kind_name(int kind) {

@@ -185,3 +185,12 @@ MemberEndPoint kind_end_point(int kind);
 // evaluate_curve), or null for a kind that has none.
 using MemberEvaluate = void (*)(const void *member, double t, CartesianPoint *out);
 MemberEvaluate kind_evaluate(int kind);
+
+// The move of a member record of the kind by a transformation (see transform_entity; basic:
+// the basic move, depth: the nesting so far), or null for a kind that the move hands to the
+// annotation moves.
+struct CartesianTransformationOperator3d;
+struct MoveSettings;
+using MemberMove = void (*)(void *member, const CartesianTransformationOperator3d *t, const MoveSettings &m,
+                            bool basic, int depth);
+MemberMove kind_move(int kind);
