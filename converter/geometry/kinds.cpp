@@ -47,6 +47,10 @@ void move_as(void *member, const CartesianTransformationOperator3d *t, const Mov
     F(static_cast<typename MemberOf<decltype(F)>::type *>(member), t, m, basic, depth);
 }
 template <auto F>
+void annotation_move_as(void *member, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth) {
+    F(static_cast<typename MemberOf<decltype(F)>::type *>(member), t, m, depth);
+}
+template <auto F>
 void evaluate_as(const void *member, double t, CartesianPoint *out) {
     F(static_cast<const typename MemberOf<decltype(F)>::type *>(member), t, out);
 }
@@ -60,6 +64,8 @@ template <auto F>
 struct Evaluate {};
 template <auto F>
 struct Move {};
+template <auto F>
+struct AnnotationMove {};
 
 template <class T>
 constexpr std::nullptr_t column(std::nullptr_t) {
@@ -85,6 +91,11 @@ constexpr MemberMove column(Move<F>) {
     static_assert(std::is_same_v<typename MemberOf<decltype(F)>::type, T>, "move of another record type");
     return &move_as<F>;
 }
+template <class T, auto F>
+constexpr MemberAnnotationMove column(AnnotationMove<F>) {
+    static_assert(std::is_same_v<typename MemberOf<decltype(F)>::type, T>, "annotation move of another record type");
+    return &annotation_move_as<F>;
+}
 
 // One kind: its name, the families whose release accepts it, the release of its member record
 // and the operations on the record that the kind has (null where it has none).
@@ -97,6 +108,7 @@ struct KindRow {
     MemberEndPoint end_point;
     MemberEvaluate evaluate;
     MemberMove move;
+    MemberAnnotationMove annotation_move;
 };
 
 // Family sets shared by many rows.
@@ -111,16 +123,23 @@ constexpr unsigned CALLOUT = FAMILY_CALLOUT_ELEMENT;
 constexpr unsigned REPLICA = FAMILY_DRAWING_REPLICA;
 constexpr unsigned HOLDER = FAMILY_HOLDER_TAG;
 
-#define NAMED(code, name, families, T, f) {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr}
-// A kind with its operations: each given through REVERSE, ENDS, EVALUATE and MOVE, or NONE.
-#define CURVE(code, name, families, T, f, reverse, end_point, evaluate, move) \
-    {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate), column<T>(move)}
+#define NAMED(code, name, families, T, f) \
+    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, nullptr}
+// A geometry kind with its operations: each given through REVERSE, ENDS, EVALUATE and MOVE, or
+// NONE.
+#define CURVE(code, name, families, T, f, reverse, end_point, evaluate, move)                                 \
+    {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate), \
+     column<T>(move), nullptr}
+// An annotation kind with its annotation move.
+#define ANNOTATION(code, name, families, T, f, move) \
+    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, column<T>(move)}
 // A kind whose only operation is its move.
 #define MOVED(code, name, families, T, f, move) CURVE(code, name, families, T, f, NONE, NONE, NONE, move)
 #define REVERSE(f) Reverse<f>{}
 #define ENDS(f) Ends<f>{}
 #define EVALUATE(f) Evaluate<f>{}
 #define MOVE(f) Move<f>{}
+#define ANNOTATION_MOVE(f) AnnotationMove<f>{}
 #define NONE nullptr
 
 // Sorted by kind.
@@ -264,10 +283,12 @@ const KindRow KIND_TABLE[] = {
     NAMED(809, "draughting_pre_defined_colour", 0, NamedHolder, release_holder_record),
     NAMED(811, "annotation_occurrence", CALLOUT | RI | FAMILY_CURVE_HOLDER, StyledItem, release_styled_item),
     NAMED(812, "annotation_symbol_occurrence", CALLOUT | FAMILY_CURVE_HOLDER, StyledItem, release_styled_item),
-    NAMED(813, "annotation_curve_occurrence", CALLOUT | GS | REPLICA | FAMILY_CURVE_HOLDER, StyledItem,
-          release_styled_item),
-    NAMED(816, "terminator_symbol", CALLOUT | GS | REPLICA | FAMILY_TERMINATOR | FAMILY_SYMBOL_HOLDER,
-          TerminatorSymbol, release_terminator_symbol),
+    ANNOTATION(813, "annotation_curve_occurrence", CALLOUT | GS | REPLICA | FAMILY_CURVE_HOLDER, StyledItem,
+          release_styled_item,
+               ANNOTATION_MOVE(move_annotation_curve_occurrence)),
+    ANNOTATION(816, "terminator_symbol", CALLOUT | GS | REPLICA | FAMILY_TERMINATOR | FAMILY_SYMBOL_HOLDER,
+          TerminatorSymbol, release_terminator_symbol,
+               ANNOTATION_MOVE(move_terminator_symbol)),
     NAMED(817, "dimension_curve_terminator", CALLOUT | FAMILY_TERMINATOR | FAMILY_SYMBOL_HOLDER,
           DimensionCurveTerminator, release_dimension_curve_terminator),
     NAMED(818, "terminator_symbol", CALLOUT | FAMILY_SYMBOL_HOLDER, TerminatorHolder, release_terminator_holder),
@@ -287,29 +308,39 @@ const KindRow KIND_TABLE[] = {
     NAMED(838, "fill_area_style_tiles", FAMILY_FILL_STYLE, FillAreaStyleTiles, release_fill_area_style_tiles),
     NAMED(839, "fill_area_style_colour", FAMILY_FILL_STYLE, FillAreaStyleColour, release_fill_area_style_colour),
     NAMED(841, "text_style", FAMILY_PRESENTATION_STYLE, TextStyleChoice, release_text_style_choice),
-    NAMED(844, "annotation_text_occurrence", CALLOUT | FAMILY_TEXT_OR_CHARACTER, StyledItem, release_styled_item),
+    ANNOTATION(844, "annotation_text_occurrence", CALLOUT | FAMILY_TEXT_OR_CHARACTER, StyledItem, release_styled_item,
+               ANNOTATION_MOVE(move_annotation_text_occurrence)),
     NAMED(845, "styled_item", CALLOUT | FAMILY_SYMBOL_HOLDER, StyledItem, release_styled_item),
-    NAMED(846, "annotation_fill_area_occurrence", GS | REPLICA, AnnotationFillAreaOccurrence,
-          release_annotation_fill_area_occurrence),
+    ANNOTATION(846, "annotation_fill_area_occurrence", GS | REPLICA, AnnotationFillAreaOccurrence,
+          release_annotation_fill_area_occurrence,
+               ANNOTATION_MOVE(move_annotation_fill_area_occurrence)),
     NAMED(847, "annotation_fill_area", RI, AnnotationFillArea, release_annotation_fill_area),
     NAMED(848, "annotation_curve_occurrence", CALLOUT, AnnotationHolder, release_curve_holder),
     NAMED(849, "annotation_symbol_occurrence", CALLOUT, AnnotationHolder, release_symbol_holder),
-    NAMED(852, "angular_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout),
-    NAMED(853, "leader_directed_callout", GS | REPLICA, DraughtingCallout, release_draughting_callout),
-    NAMED(854, "diameter_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout),
-    NAMED(855, "linear_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout),
-    NAMED(856, "radius_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout),
-    NAMED(857, "ordinate_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout),
+    ANNOTATION(852, "angular_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout,
+               ANNOTATION_MOVE(move_draughting_callout)),
+    ANNOTATION(853, "leader_directed_callout", GS | REPLICA, DraughtingCallout, release_draughting_callout,
+               ANNOTATION_MOVE(move_draughting_callout)),
+    ANNOTATION(854, "diameter_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout,
+               ANNOTATION_MOVE(move_draughting_callout)),
+    ANNOTATION(855, "linear_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout,
+               ANNOTATION_MOVE(move_draughting_callout)),
+    ANNOTATION(856, "radius_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout,
+               ANNOTATION_MOVE(move_draughting_callout)),
+    ANNOTATION(857, "ordinate_dimension", GS | REPLICA, DraughtingCallout, release_draughting_callout,
+               ANNOTATION_MOVE(move_draughting_callout)),
     NAMED(861, "pre_defined_text_font", HOLDER, PreDefinedItem, release_pre_defined_item),
     NAMED(862, "text_font", 0, NamedHolder, release_holder_record),
     NAMED(864, "text_literal", GS | RI | FAMILY_TEXT_OR_CHARACTER, TextLiteral, release_text_literal),
-    NAMED(866, "composite_text", GS | RI | FAMILY_TEXT_OR_CHARACTER | REPLICA, CompositeText,
-          release_composite_text),
+    ANNOTATION(866, "composite_text", GS | RI | FAMILY_TEXT_OR_CHARACTER | REPLICA, CompositeText,
+          release_composite_text,
+               ANNOTATION_MOVE(move_composite_text)),
     NAMED(867, "text_style_with_mirror", FAMILY_PRESENTATION_STYLE, TextStyleWithMirror,
           release_text_style_with_mirror),
     NAMED(868, "text_style", FAMILY_PRESENTATION_STYLE, TextStyle, release_text_style),
     NAMED(869, "drawing_replica", GS, DrawingReplica, release_drawing_replica),
-    NAMED(870, "general_symbol", GS | REPLICA, GeneralSymbol, release_general_symbol),
+    ANNOTATION(870, "general_symbol", GS | REPLICA, GeneralSymbol, release_general_symbol,
+               ANNOTATION_MOVE(move_general_symbol)),
     NAMED(888, "callout_reference", GS, CalloutReference, release_callout_reference),
     NAMED(890, "element_reference", GS, ElementReference, release_element_reference),
     NAMED(891, "callout_reference", GS, CalloutReference, release_callout_reference),
@@ -324,6 +355,8 @@ const KindRow KIND_TABLE[] = {
 #undef EVALUATE
 #undef MOVE
 #undef MOVED
+#undef ANNOTATION
+#undef ANNOTATION_MOVE
 #undef NONE
 
 const KindRow *find_kind(int kind) {
@@ -415,6 +448,11 @@ MemberEvaluate kind_evaluate(int kind) {
 MemberMove kind_move(int kind) {
     const KindRow *row = find_kind(kind);
     return row ? row->move : nullptr;
+}
+
+MemberAnnotationMove kind_annotation_move(int kind) {
+    const KindRow *row = find_kind(kind);
+    return row ? row->annotation_move : nullptr;
 }
 
 const char *kind_name(int kind) {

@@ -194,3 +194,9 @@ struct MoveSettings;
 using MemberMove = void (*)(void *member, const CartesianTransformationOperator3d *t, const MoveSettings &m,
                             bool basic, int depth);
 MemberMove kind_move(int kind);
+
+// The annotation move of a member record of the kind (see move_annotation), or null for a kind
+// that has none.
+using MemberAnnotationMove = void (*)(void *member, const CartesianTransformationOperator3d *t,
+                                      const MoveSettings &m, int depth);
+MemberAnnotationMove kind_annotation_move(int kind);

@@ -28,6 +28,12 @@ void move_annotation(const CartesianTransformationOperator3d *t, const MoveSetti
 struct GeometricSet;
 struct GeometricSetReplica;
 struct Group;
+struct StyledItem;
+struct CompositeText;
+struct TerminatorSymbol;
+struct AnnotationFillAreaOccurrence;
+struct DraughtingCallout;
+struct GeneralSymbol;
 
 // The moves of the kinds that have one, each given a record that is not null (depth: the
 // nesting so far; basic: the basic move); the kind table holds them all (kind_move).
@@ -50,3 +56,14 @@ void move_surface_replica(SurfaceReplica *replica, const CartesianTransformation
 void move_geometric_set(GeometricSet *set, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth);  // 260
 void move_geometric_set_replica(GeometricSetReplica *replica, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth);  // 261
 void move_group(Group *group, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth);  // 262
+
+// The annotation moves of the kinds that have one, each given a record that is not null
+// (depth: the nesting so far); the kind table holds them all (kind_annotation_move).
+void move_annotation_curve_occurrence(StyledItem *item, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth);  // 813
+void move_annotation_text_occurrence(StyledItem *item, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth);  // 844
+void move_composite_text(CompositeText *text, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth);  // 866
+void move_terminator_symbol(TerminatorSymbol *leader, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth);  // 816
+void move_annotation_fill_area_occurrence(AnnotationFillAreaOccurrence *occurrence, const CartesianTransformationOperator3d *t, const MoveSettings &m,
+                                          int depth);  // 846
+void move_draughting_callout(DraughtingCallout *callout, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth);  // 852 to 857
+void move_general_symbol(GeneralSymbol *symbol, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth);  // 870
