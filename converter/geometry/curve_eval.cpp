@@ -97,20 +97,8 @@ void evaluate_circle(const Circle *circle, double t, CartesianPoint *out) {
 
 BSplineCurveCommon *bspline_common(int kind, void *member) {
     if (member == nullptr) return nullptr;
-    switch (kind) {
-    case kind::quasi_uniform_curve:
-    case kind::piecewise_bezier_curve:
-    case kind::bezier_curve:
-        return &static_cast<BSplineCurve *>(member)->common;
-    case kind::b_spline_curve_with_knots:
-        return &static_cast<BSplineCurveWithKnots *>(member)->common;
-    case kind::rational_b_spline_curve:
-        return &static_cast<RationalBSplineCurve *>(member)->common;
-    case kind::rational_b_spline_curve_with_knots:
-        return &static_cast<RationalBSplineCurveWithKnots *>(member)->common;
-    default:
-        return nullptr;
-    }
+    MemberBSplineCommon common = kind_bspline_common(kind);
+    return common ? common(member) : nullptr;
 }
 
 const BSplineCurveCommon *bspline_common(int kind, const void *member) {

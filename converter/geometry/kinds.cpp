@@ -55,6 +55,11 @@ void evaluate_as(const void *member, double t, CartesianPoint *out) {
     F(static_cast<const typename MemberOf<decltype(F)>::type *>(member), t, out);
 }
 
+template <class T>
+BSplineCurveCommon *common_of(void *member) {
+    return &static_cast<T *>(member)->common;
+}
+
 // A row's operation, named in the table; column<T> checks that it takes the row's record type.
 template <auto F>
 struct Reverse {};
@@ -109,6 +114,7 @@ struct KindRow {
     MemberEvaluate evaluate;
     MemberMove move;
     MemberAnnotationMove annotation_move;
+    MemberBSplineCommon bspline_common;
 };
 
 // Family sets shared by many rows.
@@ -124,15 +130,19 @@ constexpr unsigned REPLICA = FAMILY_DRAWING_REPLICA;
 constexpr unsigned HOLDER = FAMILY_HOLDER_TAG;
 
 #define NAMED(code, name, families, T, f) \
-    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, nullptr}
+    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
 // A geometry kind with its operations: each given through REVERSE, ENDS, EVALUATE and MOVE, or
 // NONE.
 #define CURVE(code, name, families, T, f, reverse, end_point, evaluate, move)                                 \
     {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate), \
-     column<T>(move), nullptr}
+     column<T>(move), nullptr, nullptr}
+// A B-spline curve kind (121 to 126): its record holds the common part of a B-spline.
+#define BSPLINE(code, name, families, T, f, reverse, end_point, evaluate, move)                              \
+    {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate), \
+     column<T>(move), nullptr, &common_of<T>}
 // An annotation kind with its annotation move.
 #define ANNOTATION(code, name, families, T, f, move) \
-    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, column<T>(move)}
+    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, column<T>(move), nullptr}
 // A kind whose only operation is its move.
 #define MOVED(code, name, families, T, f, move) CURVE(code, name, families, T, f, NONE, NONE, NONE, move)
 #define REVERSE(f) Reverse<f>{}
@@ -171,21 +181,21 @@ const KindRow KIND_TABLE[] = {
     NAMED(114, "parabola", CV, Parabola, release_parabola),
     // A reference to a curve entity: valid only where a whole curve reference may stand.
     MOVED(120, "curve", GS | RI, EntityRef, release_curve_entity, MOVE(move_curve_entity)),
-    CURVE(121, "quasi_uniform_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
+    BSPLINE(121, "quasi_uniform_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
           REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), NONE, MOVE(move_plain_bspline)),
-    CURVE(122, "piecewise_bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
+    BSPLINE(122, "piecewise_bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
           REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), EVALUATE(evaluate_piecewise_bezier),
           MOVE(move_plain_bspline)),
-    CURVE(123, "bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
+    BSPLINE(123, "bezier_curve", CV | FAMILY_SUBTYPE_CURVE, BSplineCurve, release_b_spline_curve,
           REVERSE(reverse_plain_bspline), ENDS(plain_bspline_end_point), NONE, MOVE(move_plain_bspline)),
-    CURVE(124, "b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, BSplineCurveWithKnots,
+    BSPLINE(124, "b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, BSplineCurveWithKnots,
           release_b_spline_curve_with_knots,
           REVERSE(reverse_bspline_with_knots), ENDS(bspline_with_knots_end_point),
           EVALUATE(evaluate_bspline_with_knots), MOVE(move_bspline_with_knots)),
-    CURVE(125, "rational_b_spline_curve", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurve,
+    BSPLINE(125, "rational_b_spline_curve", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurve,
           release_rational_b_spline_curve,
           REVERSE(reverse_rational_bspline), ENDS(rational_bspline_end_point), NONE, MOVE(move_rational_bspline)),
-    CURVE(126, "rational_b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurveWithKnots,
+    BSPLINE(126, "rational_b_spline_curve_with_knots", CV | FAMILY_SUBTYPE_CURVE, RationalBSplineCurveWithKnots,
           release_rational_b_spline_curve_with_knots,
           REVERSE(reverse_rational_bspline_with_knots), ENDS(rational_bspline_with_knots_end_point),
           EVALUATE(evaluate_rational_bspline_with_knots), MOVE(move_rational_bspline_with_knots)),
@@ -350,6 +360,7 @@ const KindRow KIND_TABLE[] = {
 
 #undef NAMED
 #undef CURVE
+#undef BSPLINE
 #undef REVERSE
 #undef ENDS
 #undef EVALUATE
@@ -448,6 +459,11 @@ MemberEvaluate kind_evaluate(int kind) {
 MemberMove kind_move(int kind) {
     const KindRow *row = find_kind(kind);
     return row ? row->move : nullptr;
+}
+
+MemberBSplineCommon kind_bspline_common(int kind) {
+    const KindRow *row = find_kind(kind);
+    return row ? row->bspline_common : nullptr;
 }
 
 MemberAnnotationMove kind_annotation_move(int kind) {

@@ -200,3 +200,9 @@ MemberMove kind_move(int kind);
 using MemberAnnotationMove = void (*)(void *member, const CartesianTransformationOperator3d *t,
                                       const MoveSettings &m, int depth);
 MemberAnnotationMove kind_annotation_move(int kind);
+
+// The B-spline common part of a member record of the kind (see bspline_common), or null for a
+// kind whose record has none.
+struct BSplineCurveCommon;
+using MemberBSplineCommon = BSplineCurveCommon *(*)(void *member);
+MemberBSplineCommon kind_bspline_common(int kind);
