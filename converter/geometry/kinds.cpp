@@ -60,6 +60,11 @@ BSplineCurveCommon *common_of(void *member) {
     return &static_cast<T *>(member)->common;
 }
 
+template <class T>
+const BSplineSurfaceCommon *surface_common_of(const void *member) {
+    return &static_cast<const T *>(member)->common;
+}
+
 // A row's operation, named in the table; column<T> checks that it takes the row's record type.
 template <auto F>
 struct Reverse {};
@@ -115,6 +120,7 @@ struct KindRow {
     MemberMove move;
     MemberAnnotationMove annotation_move;
     MemberBSplineCommon bspline_common;
+    MemberSurfaceCommon surface_common;
 };
 
 // Family sets shared by many rows.
@@ -130,19 +136,22 @@ constexpr unsigned REPLICA = FAMILY_DRAWING_REPLICA;
 constexpr unsigned HOLDER = FAMILY_HOLDER_TAG;
 
 #define NAMED(code, name, families, T, f) \
-    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
+    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}
 // A geometry kind with its operations: each given through REVERSE, ENDS, EVALUATE and MOVE, or
 // NONE.
 #define CURVE(code, name, families, T, f, reverse, end_point, evaluate, move)                                 \
     {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate), \
-     column<T>(move), nullptr, nullptr}
+     column<T>(move), nullptr, nullptr, nullptr}
 // A B-spline curve kind (121 to 126): its record holds the common part of a B-spline.
 #define BSPLINE(code, name, families, T, f, reverse, end_point, evaluate, move)                              \
     {code, name, families, &release_as<T, f>, column<T>(reverse), column<T>(end_point), column<T>(evaluate), \
-     column<T>(move), nullptr, &common_of<T>}
+     column<T>(move), nullptr, &common_of<T>, nullptr}
+// A B-spline surface kind (231 to 236): its record holds the common part of a B-spline surface.
+#define BSPLINE_SURFACE(code, name, families, T, f) \
+    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &surface_common_of<T>}
 // An annotation kind with its annotation move.
 #define ANNOTATION(code, name, families, T, f, move) \
-    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, column<T>(move), nullptr}
+    {code, name, families, &release_as<T, f>, nullptr, nullptr, nullptr, nullptr, column<T>(move), nullptr, nullptr}
 // A kind whose only operation is its move.
 #define MOVED(code, name, families, T, f, move) CURVE(code, name, families, T, f, NONE, NONE, NONE, move)
 #define REVERSE(f) Reverse<f>{}
@@ -247,14 +256,14 @@ const KindRow KIND_TABLE[] = {
     NAMED(222, "curve_bounded_surface", BS, CurveBoundedSurface, release_curve_bounded_surface),
     NAMED(223, "surface_patch", BS, SurfacePatch, release_surface_patch),
     NAMED(230, "b_spline_surface", BS, BSplineSurfaceSelect, release_b_spline_surface_select),
-    NAMED(231, "b_spline_surface_with_knots", BS | FAMILY_SUBTYPE_SURFACE, BSplineSurfaceWithKnots,
+    BSPLINE_SURFACE(231, "b_spline_surface_with_knots", BS | FAMILY_SUBTYPE_SURFACE, BSplineSurfaceWithKnots,
           release_b_spline_surface_with_knots),
-    NAMED(232, "quasi_uniform_surface", BS | FAMILY_SUBTYPE_SURFACE, BSplineSurface, release_b_spline_surface),
-    NAMED(233, "piecewise_bezier_surface", BS | FAMILY_SUBTYPE_SURFACE, BSplineSurface, release_b_spline_surface),
-    NAMED(234, "bezier_surface", BS | FAMILY_SUBTYPE_SURFACE, BSplineSurface, release_b_spline_surface),
-    NAMED(235, "rational_b_spline_surface", BS | FAMILY_SUBTYPE_SURFACE, RationalBSplineSurface,
+    BSPLINE_SURFACE(232, "quasi_uniform_surface", BS | FAMILY_SUBTYPE_SURFACE, BSplineSurface, release_b_spline_surface),
+    BSPLINE_SURFACE(233, "piecewise_bezier_surface", BS | FAMILY_SUBTYPE_SURFACE, BSplineSurface, release_b_spline_surface),
+    BSPLINE_SURFACE(234, "bezier_surface", BS | FAMILY_SUBTYPE_SURFACE, BSplineSurface, release_b_spline_surface),
+    BSPLINE_SURFACE(235, "rational_b_spline_surface", BS | FAMILY_SUBTYPE_SURFACE, RationalBSplineSurface,
           release_rational_b_spline_surface),
-    NAMED(236, "rational_b_spline_surface_with_knots", BS | FAMILY_SUBTYPE_SURFACE,
+    BSPLINE_SURFACE(236, "rational_b_spline_surface_with_knots", BS | FAMILY_SUBTYPE_SURFACE,
           RationalBSplineSurfaceWithKnots, release_rational_b_spline_surface_with_knots),
     // A reference to a surface entity.
     NAMED(237, "surface", FAMILY_PCURVE_OR_SURFACE | GS, EntityRef, release_surface_entity),
@@ -361,6 +370,7 @@ const KindRow KIND_TABLE[] = {
 #undef NAMED
 #undef CURVE
 #undef BSPLINE
+#undef BSPLINE_SURFACE
 #undef REVERSE
 #undef ENDS
 #undef EVALUATE
@@ -464,6 +474,11 @@ MemberMove kind_move(int kind) {
 MemberBSplineCommon kind_bspline_common(int kind) {
     const KindRow *row = find_kind(kind);
     return row ? row->bspline_common : nullptr;
+}
+
+MemberSurfaceCommon kind_surface_common(int kind) {
+    const KindRow *row = find_kind(kind);
+    return row ? row->surface_common : nullptr;
 }
 
 MemberAnnotationMove kind_annotation_move(int kind) {

@@ -206,3 +206,9 @@ MemberAnnotationMove kind_annotation_move(int kind);
 struct BSplineCurveCommon;
 using MemberBSplineCommon = BSplineCurveCommon *(*)(void *member);
 MemberBSplineCommon kind_bspline_common(int kind);
+
+// The common part of a B-spline surface member record of the kind (see surface_common in
+// cagd_surfaces.cpp), or null for a kind whose record has none.
+struct BSplineSurfaceCommon;
+using MemberSurfaceCommon = const BSplineSurfaceCommon *(*)(const void *member);
+MemberSurfaceCommon kind_surface_common(int kind);
