@@ -3,6 +3,7 @@
 #include "geometry/cagd_surfaces.h"
 
 #include "geometry/convert_surfaces.h"
+#include "geometry/kinds.h"
 #include "geometry/records_family.h"
 #include "settings/settings.h"
 #include "support/files.h"
@@ -71,20 +72,8 @@ void release_member(EntityRef *surface) {
 // The common part of a B-spline surface member (kinds 231 to 236), or null.
 const BSplineSurfaceCommon *surface_common(const EntityRef *surface) {
     if (surface == nullptr || surface->member == nullptr) return nullptr;
-    switch (surface->kind) {
-    case kind::b_spline_surface_with_knots:
-        return &static_cast<const BSplineSurfaceWithKnots *>(surface->member)->common;
-    case kind::quasi_uniform_surface:
-    case kind::piecewise_bezier_surface:
-    case kind::bezier_surface:
-        return &static_cast<const BSplineSurface *>(surface->member)->common;
-    case kind::rational_b_spline_surface:
-        return &static_cast<const RationalBSplineSurface *>(surface->member)->common;
-    case kind::rational_b_spline_surface_with_knots:
-        return &static_cast<const RationalBSplineSurfaceWithKnots *>(surface->member)->common;
-    default:
-        return nullptr;
-    }
+    MemberSurfaceCommon common = kind_surface_common(surface->kind);
+    return common ? common(surface->member) : nullptr;
 }
 
 // The library surface of the reference's kind-236 form, or null with *code set: 1 not

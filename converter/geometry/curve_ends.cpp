@@ -3,11 +3,10 @@
 
 #include "geometry/curve_eval.h"
 #include "geometry/frame.h"
+#include "geometry/kinds.h"
 #include "geometry/vector.h"
 
 namespace {
-
-enum End { START = 0, END = 1 };
 
 void copy_point(const CartesianPoint *from, CartesianPoint *to) {
     if (from == nullptr) return;
@@ -15,22 +14,22 @@ void copy_point(const CartesianPoint *from, CartesianPoint *to) {
 }
 
 // The first or last entry of a point list, or null.
-const CartesianPoint *end_of_list(CartesianPoint *const *points, int count, End end) {
+const CartesianPoint *end_of_list(CartesianPoint *const *points, int count, CurveEnd end) {
     if (points == nullptr || count < 1) return nullptr;
-    return points[end == START ? 0 : count - 1];
+    return points[end == CURVE_START ? 0 : count - 1];
 }
 
-void point_at(const EntityRef *curve, End end, CartesianPoint *out);
+void point_at(const EntityRef *curve, CurveEnd end, CartesianPoint *out);
 
 // A segment's parent curve, recursively.
-void segment_point(CompositeCurveSegment *const *segments, int count, End end, CartesianPoint *out) {
+void segment_point(CompositeCurveSegment *const *segments, int count, CurveEnd end, CartesianPoint *out) {
     if (segments == nullptr || count < 1) return;
-    const CompositeCurveSegment *s = segments[end == START ? 0 : count - 1];
+    const CompositeCurveSegment *s = segments[end == CURVE_START ? 0 : count - 1];
     if (s != nullptr) point_at(s->parent_curve, end, out);
 }
 
-void trimmed_point(const TrimmedCurve *c, End end, CartesianPoint *out) {
-    const TrimmingValue *trim = end == START ? c->trim_1 : c->trim_2;
+void trimmed_point(const TrimmedCurve *c, CurveEnd end, CartesianPoint *out) {
+    const TrimmingValue *trim = end == CURVE_START ? c->trim_1 : c->trim_2;
     for (int i = 0; i < 2; ++i)
         if (trim[i].kind == kind::cartesian_point && trim[i].point != nullptr) {
             copy_point(trim[i].point, out);
@@ -43,15 +42,15 @@ void trimmed_point(const TrimmedCurve *c, End end, CartesianPoint *out) {
         }
 }
 
-void spline_point(const ParametricSplineCurve *c, End end, CartesianPoint *out) {
+void spline_point(const ParametricSplineCurve *c, CurveEnd end, CartesianPoint *out) {
     if (c->segments == nullptr || c->segment_count < 1) return;
-    if (end == START)
+    if (end == CURVE_START)
         evaluate_spline_segment(c->segments[0], c->start_parameter, out);
     else
         evaluate_spline_segment(c->segments[c->segment_count - 1], c->end_parameter, out);
 }
 
-void offset_point(const OffsetCurve3d *c, End end, CartesianPoint *out) {
+void offset_point(const OffsetCurve3d *c, CurveEnd end, CartesianPoint *out) {
     point_at(c->basis_curve, end, out);
     if (c->ref_direction == nullptr) return;
     double length = vector_norm(c->ref_direction, 3);
@@ -61,89 +60,10 @@ void offset_point(const OffsetCurve3d *c, End end, CartesianPoint *out) {
     for (int i = 0; i < 3; ++i) out->coordinates[i] += step * c->ref_direction->ratios[i];
 }
 
-void point_at(const EntityRef *curve, End end, CartesianPoint *out) {
+void point_at(const EntityRef *curve, CurveEnd end, CartesianPoint *out) {
     if (curve == nullptr || curve->member == nullptr) return;
-    const void *m = curve->member;
-    switch (curve->kind) {
-    case kind::line: {
-        auto *l = static_cast<const Line *>(m);
-        copy_point(end == START ? l->start_point : l->end_point, out);
-        break;
-    }
-    case kind::polyline: {
-        auto *p = static_cast<const Polyline *>(m);
-        copy_point(end_of_list(p->points, p->point_count, end), out);
-        break;
-    }
-    case kind::quasi_uniform_curve:
-    case kind::piecewise_bezier_curve:
-    case kind::bezier_curve:
-    case kind::b_spline_curve_with_knots:
-    case kind::rational_b_spline_curve:
-    case kind::rational_b_spline_curve_with_knots: {
-        const BSplineCurveCommon *c = bspline_common(curve->kind, m);
-        copy_point(end_of_list(c->control_points, c->control_point_count, end), out);
-        break;
-    }
-    case kind::b_spline_curve: {
-        auto *c = static_cast<const BSplineCurveSelect *>(m);
-        copy_point(end_of_list(c->control_points, c->control_point_count, end), out);
-        break;
-    }
-    case kind::trimmed_curve:
-        trimmed_point(static_cast<const TrimmedCurve *>(m), end, out);
-        break;
-    case kind::curve_replica: {
-        auto *r = static_cast<const CurveReplica *>(m);
-        point_at(r->parent_curve, end, out);
-        transform_point(r->transformation, out);
-        break;
-    }
-    case kind::parametric_spline_curve:
-        spline_point(static_cast<const ParametricSplineCurve *>(m), end, out);
-        break;
-    case kind::composite_curve: {
-        auto *c = static_cast<const CompositeCurve *>(m);
-        segment_point(c->segments, c->segment_count, end, out);
-        break;
-    }
-    case kind::composite_curve_list:
-    case kind::composite_curve_on_surface: {
-        auto *c = static_cast<const CompositeCurveList *>(m);
-        if (curve->kind == kind::composite_curve_on_surface && c->tag == kind::boundary_curve) {
-            if (c->boundary) segment_point(c->boundary->segments, c->boundary->segment_count, end, out);
-        } else {
-            segment_point(c->segments, c->segment_count, end, out);
-        }
-        break;
-    }
-    case kind::boundary_curve: {
-        auto *c = static_cast<const BoundaryCurve *>(m);
-        segment_point(c->segments, c->segment_count, end, out);
-        break;
-    }
-    case kind::composite_curve_segment:
-        point_at(static_cast<const CompositeCurveSegment *>(m)->parent_curve, end, out);
-        break;
-    case kind::offset_curve_3d:
-        offset_point(static_cast<const OffsetCurve3d *>(m), end, out);
-        break;
-    case kind::surface_curve: {
-        auto *c = static_cast<const SurfaceCurve *>(m);
-        bool subtype = c->subtype_kind == kind::intersection_curve || c->subtype_kind == kind::seam_curve;
-        if (subtype && c->member != nullptr)
-            point_at(static_cast<const IntersectionCurve *>(c->member)->curve_3d, end, out);
-        else
-            point_at(c->curve_3d, end, out);
-        break;
-    }
-    case kind::intersection_curve:
-    case kind::seam_curve:
-        point_at(static_cast<const IntersectionCurve *>(m)->curve_3d, end, out);
-        break;
-    default:  // a pcurve follows its surface and yields nothing, as do the other kinds
-        break;
-    }
+    // A pcurve follows its surface and yields nothing, as do the kinds without a rule.
+    if (MemberEndPoint point = kind_end_point(curve->kind)) point(curve->member, end, out);
 }
 
 void begin_point(CartesianPoint *out) {
@@ -161,13 +81,13 @@ const Polyline *styled_polyline(const StyledItem *item) {
 void curve_start_point(const EntityRef *curve, CartesianPoint *out) {
     if (out == nullptr) return;
     begin_point(out);
-    point_at(curve, START, out);
+    point_at(curve, CURVE_START, out);
 }
 
 void curve_end_point(const EntityRef *curve, CartesianPoint *out) {
     if (out == nullptr) return;
     begin_point(out);
-    point_at(curve, END, out);
+    point_at(curve, CURVE_END, out);
 }
 
 void polyline_first_point(const StyledItem *item, CartesianPoint *out) {
@@ -180,4 +100,86 @@ void polyline_last_point(const StyledItem *item, CartesianPoint *out) {
     const Polyline *p = styled_polyline(item);
     if (p == nullptr || out == nullptr || p->points == nullptr || p->point_count < 2) return;
     copy_point(p->points[p->point_count - 1], out);
+}
+
+void line_end_point(const Line *line, CurveEnd end, CartesianPoint *out) {
+    copy_point(end == CURVE_START ? line->start_point : line->end_point, out);
+}
+
+void polyline_end_point(const Polyline *polyline, CurveEnd end, CartesianPoint *out) {
+    copy_point(end_of_list(polyline->points, polyline->point_count, end), out);
+}
+
+void plain_bspline_end_point(const BSplineCurve *curve, CurveEnd end, CartesianPoint *out) {
+    copy_point(end_of_list(curve->common.control_points, curve->common.control_point_count, end), out);
+}
+
+void bspline_with_knots_end_point(const BSplineCurveWithKnots *curve, CurveEnd end, CartesianPoint *out) {
+    copy_point(end_of_list(curve->common.control_points, curve->common.control_point_count, end), out);
+}
+
+void rational_bspline_end_point(const RationalBSplineCurve *curve, CurveEnd end, CartesianPoint *out) {
+    copy_point(end_of_list(curve->common.control_points, curve->common.control_point_count, end), out);
+}
+
+void rational_bspline_with_knots_end_point(const RationalBSplineCurveWithKnots *curve, CurveEnd end,
+                                           CartesianPoint *out) {
+    copy_point(end_of_list(curve->common.control_points, curve->common.control_point_count, end), out);
+}
+
+void bspline_select_end_point(const BSplineCurveSelect *curve, CurveEnd end, CartesianPoint *out) {
+    copy_point(end_of_list(curve->control_points, curve->control_point_count, end), out);
+}
+
+void trimmed_curve_end_point(const TrimmedCurve *curve, CurveEnd end, CartesianPoint *out) {
+    trimmed_point(curve, end, out);
+}
+
+void curve_replica_end_point(const CurveReplica *replica, CurveEnd end, CartesianPoint *out) {
+    point_at(replica->parent_curve, end, out);
+    transform_point(replica->transformation, out);
+}
+
+void parametric_spline_end_point(const ParametricSplineCurve *curve, CurveEnd end, CartesianPoint *out) {
+    spline_point(curve, end, out);
+}
+
+void composite_curve_end_point(const CompositeCurve *curve, CurveEnd end, CartesianPoint *out) {
+    segment_point(curve->segments, curve->segment_count, end, out);
+}
+
+void composite_curve_list_end_point(const CompositeCurveList *curve, CurveEnd end, CartesianPoint *out) {
+    segment_point(curve->segments, curve->segment_count, end, out);
+}
+
+void composite_curve_on_surface_end_point(const CompositeCurveList *curve, CurveEnd end, CartesianPoint *out) {
+    if (curve->tag == kind::boundary_curve) {
+        if (curve->boundary) segment_point(curve->boundary->segments, curve->boundary->segment_count, end, out);
+    } else {
+        segment_point(curve->segments, curve->segment_count, end, out);
+    }
+}
+
+void boundary_curve_end_point(const BoundaryCurve *curve, CurveEnd end, CartesianPoint *out) {
+    segment_point(curve->segments, curve->segment_count, end, out);
+}
+
+void composite_curve_segment_end_point(const CompositeCurveSegment *segment, CurveEnd end, CartesianPoint *out) {
+    point_at(segment->parent_curve, end, out);
+}
+
+void offset_curve_3d_end_point(const OffsetCurve3d *curve, CurveEnd end, CartesianPoint *out) {
+    offset_point(curve, end, out);
+}
+
+void surface_curve_end_point(const SurfaceCurve *curve, CurveEnd end, CartesianPoint *out) {
+    bool subtype = curve->subtype_kind == kind::intersection_curve || curve->subtype_kind == kind::seam_curve;
+    if (subtype && curve->member != nullptr)
+        point_at(static_cast<const IntersectionCurve *>(curve->member)->curve_3d, end, out);
+    else
+        point_at(curve->curve_3d, end, out);
+}
+
+void intersection_curve_end_point(const IntersectionCurve *curve, CurveEnd end, CartesianPoint *out) {
+    point_at(curve->curve_3d, end, out);
 }

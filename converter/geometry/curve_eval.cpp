@@ -3,6 +3,7 @@
 // evaluates only the basis functions that can be non-zero at t.
 #include "geometry/curve_eval.h"
 
+#include "geometry/kinds.h"
 #include "support/pool.h"
 
 #include <cmath>
@@ -96,58 +97,40 @@ void evaluate_circle(const Circle *circle, double t, CartesianPoint *out) {
 
 BSplineCurveCommon *bspline_common(int kind, void *member) {
     if (member == nullptr) return nullptr;
-    switch (kind) {
-    case kind::quasi_uniform_curve:
-    case kind::piecewise_bezier_curve:
-    case kind::bezier_curve:
-        return &static_cast<BSplineCurve *>(member)->common;
-    case kind::b_spline_curve_with_knots:
-        return &static_cast<BSplineCurveWithKnots *>(member)->common;
-    case kind::rational_b_spline_curve:
-        return &static_cast<RationalBSplineCurve *>(member)->common;
-    case kind::rational_b_spline_curve_with_knots:
-        return &static_cast<RationalBSplineCurveWithKnots *>(member)->common;
-    default:
-        return nullptr;
-    }
+    MemberBSplineCommon common = kind_bspline_common(kind);
+    return common ? common(member) : nullptr;
 }
 
 const BSplineCurveCommon *bspline_common(int kind, const void *member) {
     return bspline_common(kind, const_cast<void *>(member));
 }
 
+void evaluate_piecewise_bezier(const BSplineCurve *curve, double t, CartesianPoint *out) {
+    evaluate_bspline(curve->common, nullptr, nullptr, 0, nullptr, t, out);
+}
+
+void evaluate_bspline_with_knots(const BSplineCurveWithKnots *curve, double t, CartesianPoint *out) {
+    evaluate_bspline(curve->common, curve->knots, curve->knot_multiplicities, curve->knot_count, nullptr, t, out);
+}
+
+void evaluate_rational_bspline_with_knots(const RationalBSplineCurveWithKnots *curve, double t,
+                                          CartesianPoint *out) {
+    evaluate_bspline(curve->common, curve->knots, curve->knot_multiplicities, curve->knot_count, curve->weights, t,
+                     out);
+}
+
+void evaluate_line(const Line *line, double t, CartesianPoint *out) {
+    if (std::fabs(t) <= 1e-8)
+        copy_coordinates(line->start_point, out);
+    else if (std::fabs(t - 1.0) <= 1e-8)
+        copy_coordinates(line->end_point, out);
+}
+
+void evaluate_circle_at(const Circle *circle, double t, CartesianPoint *out) { evaluate_circle(circle, t, out); }
+
 void evaluate_curve(const EntityRef *curve, double t, CartesianPoint *out) {
     if (curve == nullptr || curve->member == nullptr || out == nullptr) return;
-    switch (curve->kind) {
-    case kind::piecewise_bezier_curve: {
-        auto *c = static_cast<const BSplineCurve *>(curve->member);
-        evaluate_bspline(c->common, nullptr, nullptr, 0, nullptr, t, out);
-        break;
-    }
-    case kind::b_spline_curve_with_knots: {
-        auto *c = static_cast<const BSplineCurveWithKnots *>(curve->member);
-        evaluate_bspline(c->common, c->knots, c->knot_multiplicities, c->knot_count, nullptr, t, out);
-        break;
-    }
-    case kind::rational_b_spline_curve_with_knots: {
-        auto *c = static_cast<const RationalBSplineCurveWithKnots *>(curve->member);
-        evaluate_bspline(c->common, c->knots, c->knot_multiplicities, c->knot_count, c->weights, t, out);
-        break;
-    }
-    case kind::line: {
-        auto *l = static_cast<const Line *>(curve->member);
-        if (std::fabs(t) <= 1e-8)
-            copy_coordinates(l->start_point, out);
-        else if (std::fabs(t - 1.0) <= 1e-8)
-            copy_coordinates(l->end_point, out);
-        break;
-    }
-    case kind::circle:
-        evaluate_circle(static_cast<const Circle *>(curve->member), t, out);
-        break;
-    default:
-        break;
-    }
+    if (MemberEvaluate evaluate = kind_evaluate(curve->kind)) evaluate(curve->member, t, out);
 }
 
 void evaluate_spline_segment(const SplineSegment *segment, double x, CartesianPoint *out) {

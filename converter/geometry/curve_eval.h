@@ -47,6 +47,14 @@ const BSplineCurveCommon *bspline_common(int kind, const void *member);
 // Any other kind, an unusable record (degree not below the point count, no points) or any
 // other parameter of a line leaves out unchanged.
 void evaluate_curve(const EntityRef *curve, double t, CartesianPoint *out);
+// The rules of those kinds, each given a record that is not null; the kind table holds them
+// all (kind_evaluate).
+void evaluate_piecewise_bezier(const BSplineCurve *curve, double t, CartesianPoint *out);  // 122
+void evaluate_bspline_with_knots(const BSplineCurveWithKnots *curve, double t, CartesianPoint *out);  // 124
+void evaluate_rational_bspline_with_knots(const RationalBSplineCurveWithKnots *curve, double t,
+                                          CartesianPoint *out);  // 126
+void evaluate_line(const Line *line, double t, CartesianPoint *out);  // 100
+void evaluate_circle_at(const Circle *circle, double t, CartesianPoint *out);  // 111
 
 // The point of a parametric spline segment at its local parameter x: each coordinate is
 // sum c_h x^h over the segment's coefficients (the constant term alone when x is within

@@ -168,3 +168,47 @@ constexpr int KIND_EMPTY = -2;
 
 // The kind's name ("cartesian_point"), or null for a code that is not a kind.
 const char *kind_name(int kind);
+
+// The in-place reversal of a member record of the kind (see reverse_curve), or null for a kind
+// that has none.
+using MemberReverse = void (*)(void *member);
+MemberReverse kind_reverse(int kind);
+
+// The rule that writes the start or end point of a member record of the kind into out (see
+// curve_start_point), or null for a kind that has none.
+struct CartesianPoint;
+enum CurveEnd : int;
+using MemberEndPoint = void (*)(const void *member, CurveEnd end, CartesianPoint *out);
+MemberEndPoint kind_end_point(int kind);
+
+// The point of a member record of the kind at parameter t, written into out (see
+// evaluate_curve), or null for a kind that has none.
+using MemberEvaluate = void (*)(const void *member, double t, CartesianPoint *out);
+MemberEvaluate kind_evaluate(int kind);
+
+// The move of a member record of the kind by a transformation (see transform_entity; basic:
+// the basic move, depth: the nesting so far), or null for a kind that the move hands to the
+// annotation moves.
+struct CartesianTransformationOperator3d;
+struct MoveSettings;
+using MemberMove = void (*)(void *member, const CartesianTransformationOperator3d *t, const MoveSettings &m,
+                            bool basic, int depth);
+MemberMove kind_move(int kind);
+
+// The annotation move of a member record of the kind (see move_annotation), or null for a kind
+// that has none.
+using MemberAnnotationMove = void (*)(void *member, const CartesianTransformationOperator3d *t,
+                                      const MoveSettings &m, int depth);
+MemberAnnotationMove kind_annotation_move(int kind);
+
+// The B-spline common part of a member record of the kind (see bspline_common), or null for a
+// kind whose record has none.
+struct BSplineCurveCommon;
+using MemberBSplineCommon = BSplineCurveCommon *(*)(void *member);
+MemberBSplineCommon kind_bspline_common(int kind);
+
+// The common part of a B-spline surface member record of the kind (see surface_common in
+// cagd_surfaces.cpp), or null for a kind whose record has none.
+struct BSplineSurfaceCommon;
+using MemberSurfaceCommon = const BSplineSurfaceCommon *(*)(const void *member);
+MemberSurfaceCommon kind_surface_common(int kind);

@@ -2,6 +2,7 @@
 #include "geometry/reverse.h"
 
 #include "geometry/curve_ends.h"
+#include "geometry/kinds.h"
 #include "support/pool.h"
 
 #include <cmath>
@@ -76,60 +77,33 @@ void reverse_rational_bspline_with_knots(RationalBSplineCurveWithKnots *curve) {
     reverse_knots(curve->knot_multiplicities, curve->knots, curve->knot_count);
 }
 
+void reverse_line(Line *l) {
+    CartesianPoint *start = l->start_point;
+    l->start_point = l->end_point;
+    l->end_point = start;
+    if (l->direction && l->direction->orientation)
+        for (double &r : l->direction->orientation->ratios) r = -r;
+}
+
+void reverse_polyline(Polyline *p) { reverse_array(p->points, p->point_count); }
+
+void reverse_trimmed_curve(TrimmedCurve *c) { reverse_curve(c->basis_curve); }
+
+void reverse_curve_replica(CurveReplica *r) { reverse_curve(r->parent_curve); }
+
+void reverse_offset_curve_3d(OffsetCurve3d *c) { reverse_curve(c->basis_curve); }
+
+void reverse_composite_curve(CompositeCurve *c) {
+    if (c->segments == nullptr || c->segment_count < 1) return;
+    if (c->segment_count >= 2) reverse_array(c->segments, c->segment_count);
+    for (int i = 0; i < c->segment_count; ++i) reverse_segment(c->segments[i]);
+}
+
+void reverse_composite_curve_segment(CompositeCurveSegment *segment) { reverse_segment(segment); }
+
 void reverse_curve(EntityRef *curve) {
     if (curve == nullptr || curve->member == nullptr) return;
-    void *m = curve->member;
-    switch (curve->kind) {
-    case kind::line: {
-        auto *l = static_cast<Line *>(m);
-        CartesianPoint *start = l->start_point;
-        l->start_point = l->end_point;
-        l->end_point = start;
-        if (l->direction && l->direction->orientation)
-            for (double &r : l->direction->orientation->ratios) r = -r;
-        break;
-    }
-    case kind::polyline: {
-        auto *p = static_cast<Polyline *>(m);
-        reverse_array(p->points, p->point_count);
-        break;
-    }
-    case kind::quasi_uniform_curve:
-    case kind::piecewise_bezier_curve:
-    case kind::bezier_curve:
-        reverse_plain_bspline(static_cast<BSplineCurve *>(m));
-        break;
-    case kind::b_spline_curve_with_knots:
-        reverse_bspline_with_knots(static_cast<BSplineCurveWithKnots *>(m));
-        break;
-    case kind::rational_b_spline_curve:
-        reverse_rational_bspline(static_cast<RationalBSplineCurve *>(m));
-        break;
-    case kind::rational_b_spline_curve_with_knots:
-        reverse_rational_bspline_with_knots(static_cast<RationalBSplineCurveWithKnots *>(m));
-        break;
-    case kind::trimmed_curve:
-        reverse_curve(static_cast<TrimmedCurve *>(m)->basis_curve);
-        break;
-    case kind::curve_replica:
-        reverse_curve(static_cast<CurveReplica *>(m)->parent_curve);
-        break;
-    case kind::offset_curve_3d:
-        reverse_curve(static_cast<OffsetCurve3d *>(m)->basis_curve);
-        break;
-    case kind::composite_curve: {
-        auto *c = static_cast<CompositeCurve *>(m);
-        if (c->segments == nullptr || c->segment_count < 1) break;
-        if (c->segment_count >= 2) reverse_array(c->segments, c->segment_count);
-        for (int i = 0; i < c->segment_count; ++i) reverse_segment(c->segments[i]);
-        break;
-    }
-    case kind::composite_curve_segment:
-        reverse_segment(static_cast<CompositeCurveSegment *>(m));
-        break;
-    default:
-        break;
-    }
+    if (MemberReverse reverse = kind_reverse(curve->kind)) reverse(curve->member);
 }
 
 void chain_composite_segments(CompositeCurve *curve) {

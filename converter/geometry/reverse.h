@@ -11,6 +11,16 @@ void reverse_bspline_with_knots(BSplineCurveWithKnots *curve);  // 124
 void reverse_rational_bspline(RationalBSplineCurve *curve);  // 125
 void reverse_rational_bspline_with_knots(RationalBSplineCurveWithKnots *curve);  // 126
 
+// The reversals of the other kinds that have one, each given a record that is not null; the
+// kind table holds them all (kind_reverse).
+void reverse_line(Line *line);  // 100
+void reverse_polyline(Polyline *polyline);  // 101
+void reverse_trimmed_curve(TrimmedCurve *curve);  // 130: its basis curve
+void reverse_curve_replica(CurveReplica *replica);  // 150: its parent curve
+void reverse_offset_curve_3d(OffsetCurve3d *curve);  // 181: its basis curve
+void reverse_composite_curve(CompositeCurve *curve);  // 160
+void reverse_composite_curve_segment(CompositeCurveSegment *segment);  // 170: its parent curve
+
 // Reverses the parameter direction of the curve in place: a line swaps its points and
 // negates its direction; a polyline and the B-splines reverse their points; a trimmed curve,
 // a curve replica and a 3D offset curve reverse their basis or parent curve; a composite

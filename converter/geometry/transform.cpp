@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/drawing.h"
+#include "geometry/kinds.h"
 #include "geometry/lines.h"
 #include "settings/settings.h"
 
@@ -94,158 +95,138 @@ void reset_select(TransformationSelect *s) {
 
 void move_member(const CartesianTransformationOperator3d *t, const MoveSettings &m, int k, void *member, bool basic, int depth);
 
+}  // namespace
+
 // A replica's own placement goes into its parent, which then moves with the outer one; the
-// replica is left placing it where it stands.
-void move_replica(const CartesianTransformationOperator3d *t, const MoveSettings &m, int k, void *member, int depth) {
-    if (k == kind::curve_replica) {
-        CurveReplica *r = static_cast<CurveReplica *>(member);
-        const CartesianTransformationOperator3d own = operator_of(r->transformation);
-        move(&own, m, r->parent_curve, false, depth + 1);
-        reset_select(r->transformation);
-        move(t, m, r->parent_curve, false, depth + 1);
-    } else if (k == kind::geometric_set_replica) {
-        GeometricSetReplica *r = static_cast<GeometricSetReplica *>(member);
-        const CartesianTransformationOperator3d own = operator_of(r->transformation);
-        move_member(&own, m, kind::group, r->parent, false, depth + 1);
-        reset_select(r->transformation);
-        move_member(t, m, kind::group, r->parent, false, depth + 1);
-    } else {
-        SurfaceReplica *r = static_cast<SurfaceReplica *>(member);
-        if (CartesianTransformationOperator3d *o = r->transformation) {
-            move(o, m, r->parent_surface, false, depth + 1);
-            set_identity(o->axis1, o->axis2, o->axis3, o->local_origin, &o->scale);
-        }
-        move(t, m, r->parent_surface, false, depth + 1);
+// replica is left placing it where it stands. A basic move leaves the replicas alone.
+void move_curve_replica(CurveReplica *r, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    if (basic) return;
+    const CartesianTransformationOperator3d own = operator_of(r->transformation);
+    move(&own, m, r->parent_curve, false, depth + 1);
+    reset_select(r->transformation);
+    move(t, m, r->parent_curve, false, depth + 1);
+}
+
+void move_geometric_set_replica(GeometricSetReplica *r, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    if (basic) return;
+    const CartesianTransformationOperator3d own = operator_of(r->transformation);
+    move_member(&own, m, kind::group, r->parent, false, depth + 1);
+    reset_select(r->transformation);
+    move_member(t, m, kind::group, r->parent, false, depth + 1);
+}
+
+void move_surface_replica(SurfaceReplica *r, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    if (basic) return;
+    if (CartesianTransformationOperator3d *o = r->transformation) {
+        move(o, m, r->parent_surface, false, depth + 1);
+        set_identity(o->axis1, o->axis2, o->axis3, o->local_origin, &o->scale);
+    }
+    move(t, m, r->parent_surface, false, depth + 1);
+}
+
+void move_cartesian_point(CartesianPoint *p, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) { map_point(t, m, p); }
+
+void move_line(Line *l, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) {
+    if (l->start_point) map_point(t, m, l->start_point);
+    if (l->end_point) map_point(t, m, l->end_point);
+    if (l->direction) {
+        if (l->direction->orientation) map_direction(t, l->direction->orientation);
+        l->direction->magnitude *= scale_of(t);
     }
 }
 
+void move_polyline(Polyline *p, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) { move_points(t, m, p->points, p->point_count); }
+
+void move_circle(Circle *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) {
+    if (CartesianPoint *l = placement_location(c->position)) map_point(t, m, l);
+    c->radius *= scale_of(t);
+}
+
+void move_ellipse(Ellipse *e, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) {
+    double s = scale_of(t);
+    if (CartesianPoint *l = placement_location(e->position)) map_point(t, m, l);
+    if (Direction *r = placement_reference(e->position)) map_direction(t, r);
+    if (s > 1e-8) {
+        e->semi_axis_1 *= s;
+        e->semi_axis_2 *= s;
+    }
+}
+
+void move_curve_entity(EntityRef *curve, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) { move(t, m, curve, basic, depth + 1); }
+
+void move_plain_bspline(BSplineCurve *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) {
+    move_points(t, m, c->common.control_points, c->common.control_point_count);
+}
+
+void move_bspline_with_knots(BSplineCurveWithKnots *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) {
+    move_points(t, m, c->common.control_points, c->common.control_point_count);
+}
+
+void move_rational_bspline(RationalBSplineCurve *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) {
+    move_points(t, m, c->common.control_points, c->common.control_point_count);
+}
+
+void move_rational_bspline_with_knots(RationalBSplineCurveWithKnots *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool, int) {
+    move_points(t, m, c->common.control_points, c->common.control_point_count);
+}
+
+void move_bspline_select(BSplineCurveSelect *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    if (c->subtype_kind >= kind::quasi_uniform_curve && c->subtype_kind <= kind::rational_b_spline_curve_with_knots)
+        move_member(t, m, c->subtype_kind, c->member, basic, depth + 1);
+    else
+        move_points(t, m, c->control_points, c->control_point_count);
+}
+
+void move_trimmed_curve(TrimmedCurve *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    TrimmingValue *trims[2] = {c->trim_1, c->trim_2};
+    CartesianPoint *ends[2] = {trim_point(c->trim_1), trim_point(c->trim_2)};
+    // A mirroring move reverses the turning sense of an arc.
+    EntityRef *basis = c->basis_curve;
+    if (basis && basis->member && ends[0] && ends[1] &&
+        (basis->kind == kind::circle || basis->kind == kind::ellipse)) {
+        EntityRef *position = basis->kind == kind::circle ? static_cast<Circle *>(basis->member)->position
+                                                          : static_cast<Ellipse *>(basis->member)->position;
+        CartesianPoint *location = placement_location(position);
+        if (location) {
+            CartesianPoint centre = *location, p1 = *ends[0], p2 = *ends[1];
+            if (!same_orientation(t, &centre, &p1, &p2))
+                c->sense_agreement = c->sense_agreement == 1 ? 0 : 1;
+        }
+    }
+    for (TrimmingValue *trim : trims)
+        for (int i = 0; i < 2; ++i)
+            if (trim[i].kind == kind::cartesian_point && trim[i].point) map_point(t, m, trim[i].point);
+    move(t, m, basis, basic, depth + 1);
+}
+
+void move_composite_curve(CompositeCurve *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    if (c->segments)
+        for (int i = 0; i < c->segment_count; ++i)
+            if (c->segments[i]) move(t, m, c->segments[i]->parent_curve, basic, depth + 1);
+}
+
+void move_geometric_set(GeometricSet *g, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    if (g->elements)
+        for (int i = 0; i < g->element_count; ++i) move(t, m, g->elements[i], basic, depth + 1);
+}
+
+void move_group(Group *g, const CartesianTransformationOperator3d *t, const MoveSettings &m, bool basic, int depth) {
+    if (g->kind == kind::geometric_set) move_member(t, m, g->kind, g->member, basic, depth + 1);
+    else if (g->kind == kind::group && g->elements)
+        for (int i = 0; i < g->element_count; ++i) {
+            EntityRef *e = g->elements[i];
+            if (basic && e && (e->kind == kind::geometric_set_replica || e->kind == kind::curve_replica))
+                continue;
+            move(t, m, e, basic, depth + 1);
+        }
+}
+
+namespace {
+
 void move_member(const CartesianTransformationOperator3d *t, const MoveSettings &m, int k, void *member, bool basic, int depth) {
     if (!member || depth > 64) return;  // nesting this deep is a damaged model
-    double s = scale_of(t);
-    switch (k) {
-        case kind::cartesian_point:
-            map_point(t, m, static_cast<CartesianPoint *>(member));
-            break;
-        case kind::line: {
-            Line *l = static_cast<Line *>(member);
-            if (l->start_point) map_point(t, m, l->start_point);
-            if (l->end_point) map_point(t, m, l->end_point);
-            if (l->direction) {
-                if (l->direction->orientation) map_direction(t, l->direction->orientation);
-                l->direction->magnitude *= s;
-            }
-            break;
-        }
-        case kind::polyline: {
-            Polyline *p = static_cast<Polyline *>(member);
-            move_points(t, m, p->points, p->point_count);
-            break;
-        }
-        case kind::circle: {
-            Circle *c = static_cast<Circle *>(member);
-            if (CartesianPoint *l = placement_location(c->position)) map_point(t, m, l);
-            c->radius *= s;
-            break;
-        }
-        case kind::ellipse: {
-            Ellipse *e = static_cast<Ellipse *>(member);
-            if (CartesianPoint *l = placement_location(e->position)) map_point(t, m, l);
-            if (Direction *r = placement_reference(e->position)) map_direction(t, r);
-            if (s > 1e-8) {
-                e->semi_axis_1 *= s;
-                e->semi_axis_2 *= s;
-            }
-            break;
-        }
-        case kind::curve:
-            move(t, m, static_cast<EntityRef *>(member), basic, depth + 1);
-            break;
-        case kind::quasi_uniform_curve:
-        case kind::piecewise_bezier_curve:
-        case kind::bezier_curve:
-            move_points(t, m, static_cast<BSplineCurve *>(member)->common.control_points,
-                        static_cast<BSplineCurve *>(member)->common.control_point_count);
-            break;
-        case kind::b_spline_curve_with_knots: {
-            BSplineCurveWithKnots *c = static_cast<BSplineCurveWithKnots *>(member);
-            move_points(t, m, c->common.control_points, c->common.control_point_count);
-            break;
-        }
-        case kind::rational_b_spline_curve: {
-            RationalBSplineCurve *c = static_cast<RationalBSplineCurve *>(member);
-            move_points(t, m, c->common.control_points, c->common.control_point_count);
-            break;
-        }
-        case kind::rational_b_spline_curve_with_knots: {
-            RationalBSplineCurveWithKnots *c = static_cast<RationalBSplineCurveWithKnots *>(member);
-            move_points(t, m, c->common.control_points, c->common.control_point_count);
-            break;
-        }
-        case kind::b_spline_curve: {
-            BSplineCurveSelect *c = static_cast<BSplineCurveSelect *>(member);
-            if (c->subtype_kind >= kind::quasi_uniform_curve && c->subtype_kind <= kind::rational_b_spline_curve_with_knots)
-                move_member(t, m, c->subtype_kind, c->member, basic, depth + 1);
-            else
-                move_points(t, m, c->control_points, c->control_point_count);
-            break;
-        }
-        case kind::trimmed_curve: {
-            TrimmedCurve *c = static_cast<TrimmedCurve *>(member);
-            TrimmingValue *trims[2] = {c->trim_1, c->trim_2};
-            CartesianPoint *ends[2] = {trim_point(c->trim_1), trim_point(c->trim_2)};
-            // A mirroring move reverses the turning sense of an arc.
-            EntityRef *basis = c->basis_curve;
-            if (basis && basis->member && ends[0] && ends[1] &&
-                (basis->kind == kind::circle || basis->kind == kind::ellipse)) {
-                EntityRef *position = basis->kind == kind::circle ? static_cast<Circle *>(basis->member)->position
-                                                                  : static_cast<Ellipse *>(basis->member)->position;
-                CartesianPoint *location = placement_location(position);
-                if (location) {
-                    CartesianPoint centre = *location, p1 = *ends[0], p2 = *ends[1];
-                    if (!same_orientation(t, &centre, &p1, &p2))
-                        c->sense_agreement = c->sense_agreement == 1 ? 0 : 1;
-                }
-            }
-            for (TrimmingValue *trim : trims)
-                for (int i = 0; i < 2; ++i)
-                    if (trim[i].kind == kind::cartesian_point && trim[i].point) map_point(t, m, trim[i].point);
-            move(t, m, basis, basic, depth + 1);
-            break;
-        }
-        case kind::composite_curve: {
-            CompositeCurve *c = static_cast<CompositeCurve *>(member);
-            if (c->segments)
-                for (int i = 0; i < c->segment_count; ++i)
-                    if (c->segments[i]) move(t, m, c->segments[i]->parent_curve, basic, depth + 1);
-            break;
-        }
-        case kind::geometric_set: {
-            GeometricSet *g = static_cast<GeometricSet *>(member);
-            if (g->elements)
-                for (int i = 0; i < g->element_count; ++i) move(t, m, g->elements[i], basic, depth + 1);
-            break;
-        }
-        case kind::group: {
-            Group *g = static_cast<Group *>(member);
-            if (g->kind == kind::geometric_set) move_member(t, m, g->kind, g->member, basic, depth + 1);
-            else if (g->kind == kind::group && g->elements)
-                for (int i = 0; i < g->element_count; ++i) {
-                    EntityRef *e = g->elements[i];
-                    if (basic && e && (e->kind == kind::geometric_set_replica || e->kind == kind::curve_replica))
-                        continue;
-                    move(t, m, e, basic, depth + 1);
-                }
-            break;
-        }
-        case kind::curve_replica:
-        case kind::geometric_set_replica:
-        case kind::surface_replica:
-            if (!basic) move_replica(t, m, k, member, depth);
-            break;
-        default:
-            if (!basic) move_annotation(t, m, k, member);  // surfaces are moved by their own writers
-            break;
-    }
+    if (MemberMove move_kind = kind_move(k)) move_kind(member, t, m, basic, depth);
+    else if (!basic) move_annotation(t, m, k, member);  // surfaces are moved by their own writers
 }
 
 void move(const CartesianTransformationOperator3d *t, const MoveSettings &m, EntityRef *ref, bool basic, int depth) {

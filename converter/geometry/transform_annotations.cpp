@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/drawing.h"
+#include "geometry/kinds.h"
 #include "geometry/presentation.h"
 #include "geometry/transform.h"
 
@@ -84,89 +85,83 @@ void move_select(const CartesianTransformationOperator3d *t, const MoveSettings 
     if (s && s->member) move_annotation_member(t, m, s->kind, s->member, depth + 1);
 }
 
+}  // namespace
+
+void move_annotation_curve_occurrence(StyledItem *s, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth) {
+    move_styled(t, m, s, depth);
+}
+
+void move_annotation_text_occurrence(StyledItem *s, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth) {
+    if (s->item && s->item->kind == kind::composite_text) move_styled(t, m, s, depth);
+    else move_text(t, m, s);
+}
+
+void move_composite_text(CompositeText *c, const CartesianTransformationOperator3d *t, const MoveSettings &m, int) {
+    for (int i = 0; c->collected_text && i < c->count; ++i) {
+        SelectEntity *s = c->collected_text[i];
+        if (s && s->member && s->kind == kind::annotation_text_occurrence)
+            move_text(t, m, static_cast<StyledItem *>(s->member));
+    }
+}
+
+void move_terminator_symbol(TerminatorSymbol *leader, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth) {
+    const double scale = scale_of(t);
+    move_holder(t, m, leader->annotated_curve, depth);
+    if (leader->item && leader->item->kind == kind::defined_symbol && leader->item->member) {
+        SymbolTarget *target = static_cast<DefinedSymbol *>(leader->item->member)->target;
+        if (target) {
+            move_placement(t, m, target->placement);
+            target->x_scale *= scale;
+            target->y_scale *= scale;
+        }
+    }
+}
+
+void move_annotation_fill_area_occurrence(AnnotationFillAreaOccurrence *o, const CartesianTransformationOperator3d *t, const MoveSettings &m, int) {
+    const double scale = scale_of(t);
+    if (o->fill_style_target) map_point(t, m, o->fill_style_target);
+    if (o->item && o->item->kind == kind::annotation_fill_area && o->item->member) {
+        AnnotationFillArea *a = static_cast<AnnotationFillArea *>(o->item->member);
+        for (int i = 0; a->boundaries && i < a->boundary_count; ++i) transform_entity(t, m, a->boundaries[i]);
+    }
+    for (int i = 0; o->assignments && i < o->assignment_count; ++i) {
+        PresentationStyleAssignment *as = o->assignments[i];
+        for (int j = 0; as && as->styles && j < as->style_count; ++j) {
+            if (!as->styles[j] || as->styles[j]->kind != kind::fill_area_style || !as->styles[j]->member) continue;
+            FillAreaStyle *style = static_cast<FillAreaStyle *>(as->styles[j]->member);
+            for (int f = 0; style->fill_styles && f < style->fill_style_count; ++f) {
+                SelectEntity *fs = style->fill_styles[f];
+                if (!fs || fs->kind != kind::fill_area_style_hatching || !fs->member) continue;
+                FillAreaStyleHatching *h = static_cast<FillAreaStyleHatching *>(fs->member);
+                if (h->point_of_reference_hatch_line) map_point(t, m, h->point_of_reference_hatch_line);
+                if (h->pattern_start && h->pattern_start != h->point_of_reference_hatch_line)
+                    map_point(t, m, h->pattern_start);
+                if (h->start_of_next_hatch_line && h->start_of_next_hatch_line->first)
+                    h->start_of_next_hatch_line->first->magnitude *= scale;
+                h->hatch_line_angle += turn_of(t);
+            }
+        }
+    }
+}
+
+void move_draughting_callout(DraughtingCallout *d, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth) {
+    for (int i = 0; d->contents && i < d->contents_count; ++i) move_select(t, m, d->contents[i], depth);
+    if (d->centre) map_point(t, m, d->centre);
+}
+
+void move_general_symbol(GeneralSymbol *g, const CartesianTransformationOperator3d *t, const MoveSettings &m, int depth) {
+    move_annotation_member(t, m, kind::composite_text, g->note, depth + 1);
+    for (int i = 0; g->leaders && i < g->leader_count; ++i) move_select(t, m, g->leaders[i], depth);
+    for (int i = 0; g->geometry && i < g->geometry_count; ++i) transform_entity(t, m, g->geometry[i]);
+}
+
+namespace {
+
+// A drawing replica keeps its own matrix and its member where it is, as do the kinds without
+// an annotation move.
 void move_annotation_member(const CartesianTransformationOperator3d *t, const MoveSettings &m, int k, void *member, int depth) {
     if (!member || depth > 64) return;  // nesting this deep is a damaged model
-    const double scale = scale_of(t);
-    switch (k) {
-        case kind::annotation_curve_occurrence:
-            move_styled(t, m, static_cast<StyledItem *>(member), depth);
-            break;
-        case kind::annotation_text_occurrence: {
-            StyledItem *s = static_cast<StyledItem *>(member);
-            if (s->item && s->item->kind == kind::composite_text) move_styled(t, m, s, depth);
-            else move_text(t, m, s);
-            break;
-        }
-        case kind::composite_text: {
-            CompositeText *c = static_cast<CompositeText *>(member);
-            for (int i = 0; c->collected_text && i < c->count; ++i) {
-                SelectEntity *s = c->collected_text[i];
-                if (s && s->member && s->kind == kind::annotation_text_occurrence)
-                    move_text(t, m, static_cast<StyledItem *>(s->member));
-            }
-            break;
-        }
-        case kind::terminator_symbol: {
-            TerminatorSymbol *leader = static_cast<TerminatorSymbol *>(member);
-            move_holder(t, m, leader->annotated_curve, depth);
-            if (leader->item && leader->item->kind == kind::defined_symbol && leader->item->member) {
-                SymbolTarget *target = static_cast<DefinedSymbol *>(leader->item->member)->target;
-                if (target) {
-                    move_placement(t, m, target->placement);
-                    target->x_scale *= scale;
-                    target->y_scale *= scale;
-                }
-            }
-            break;
-        }
-        case kind::annotation_fill_area_occurrence: {
-            AnnotationFillAreaOccurrence *o = static_cast<AnnotationFillAreaOccurrence *>(member);
-            if (o->fill_style_target) map_point(t, m, o->fill_style_target);
-            if (o->item && o->item->kind == kind::annotation_fill_area && o->item->member) {
-                AnnotationFillArea *a = static_cast<AnnotationFillArea *>(o->item->member);
-                for (int i = 0; a->boundaries && i < a->boundary_count; ++i) transform_entity(t, m, a->boundaries[i]);
-            }
-            for (int i = 0; o->assignments && i < o->assignment_count; ++i) {
-                PresentationStyleAssignment *as = o->assignments[i];
-                for (int j = 0; as && as->styles && j < as->style_count; ++j) {
-                    if (!as->styles[j] || as->styles[j]->kind != kind::fill_area_style || !as->styles[j]->member) continue;
-                    FillAreaStyle *style = static_cast<FillAreaStyle *>(as->styles[j]->member);
-                    for (int f = 0; style->fill_styles && f < style->fill_style_count; ++f) {
-                        SelectEntity *fs = style->fill_styles[f];
-                        if (!fs || fs->kind != kind::fill_area_style_hatching || !fs->member) continue;
-                        FillAreaStyleHatching *h = static_cast<FillAreaStyleHatching *>(fs->member);
-                        if (h->point_of_reference_hatch_line) map_point(t, m, h->point_of_reference_hatch_line);
-                        if (h->pattern_start && h->pattern_start != h->point_of_reference_hatch_line)
-                            map_point(t, m, h->pattern_start);
-                        if (h->start_of_next_hatch_line && h->start_of_next_hatch_line->first)
-                            h->start_of_next_hatch_line->first->magnitude *= scale;
-                        h->hatch_line_angle += turn_of(t);
-                    }
-                }
-            }
-            break;
-        }
-        case kind::angular_dimension:
-        case kind::leader_directed_callout:
-        case kind::diameter_dimension:
-        case kind::linear_dimension:
-        case kind::radius_dimension:
-        case kind::ordinate_dimension: {
-            DraughtingCallout *d = static_cast<DraughtingCallout *>(member);
-            for (int i = 0; d->contents && i < d->contents_count; ++i) move_select(t, m, d->contents[i], depth);
-            if (d->centre) map_point(t, m, d->centre);
-            break;
-        }
-        case kind::general_symbol: {
-            GeneralSymbol *g = static_cast<GeneralSymbol *>(member);
-            move_annotation_member(t, m, kind::composite_text, g->note, depth + 1);
-            for (int i = 0; g->leaders && i < g->leader_count; ++i) move_select(t, m, g->leaders[i], depth);
-            for (int i = 0; g->geometry && i < g->geometry_count; ++i) transform_entity(t, m, g->geometry[i]);
-            break;
-        }
-        default:
-            break;  // a drawing replica keeps its own matrix and its member where it is
-    }
+    if (MemberAnnotationMove move_kind = kind_annotation_move(k)) move_kind(member, t, m, depth);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The entity dispatcher: one row per record kind with the attributes the reference hands
-// down to its member and the member's writer.
+// The entity dispatcher: one row per record kind (or run of kinds) with the attributes the
+// reference hands down to its member and the member's writer. It is the writers' column of the
+// kind table in geometry/kinds.cpp, kept here as the geometry layer does not know the writers;
+// dispatched_kinds lets the tests hold the two together.
 #include <cmath>
+#include <vector>
 
 #include "geometry/drawing.h"
 #include "geometry/transform.h"
@@ -115,6 +118,13 @@ void propagate(unsigned what, const EntityHeader *from, EntityHeader *to) {
 }
 
 }  // namespace
+
+std::vector<int> dispatched_kinds() {
+    std::vector<int> kinds;
+    for (const Row &r : ROWS)
+        for (int k = r.first; k <= r.last; ++k) kinds.push_back(k);
+    return kinds;
+}
 
 void write_entity(EntityRef *ref, const CartesianTransformationOperator3d *view_transformation) {
     const Row *row = ref ? row_of(ref->kind) : nullptr;

@@ -3,6 +3,8 @@
 // point replicas, lines (110) and circular arcs (100); and the entity dispatcher.
 // Every writer that writes one model record leaves exactly one value on the index stack.
 #pragma once
+#include <vector>
+
 #include "geometry/drawing.h"
 #include "geometry/records.h"
 
@@ -17,6 +19,9 @@ void write_view(View *view, double origin_x, double origin_y);
 // The dispatcher: picks the writer of the reference's kind after the propagations of its
 // row. `view_transformation` is what the annotation options move annotations by (or null).
 void write_entity(EntityRef *ref, const CartesianTransformationOperator3d *view_transformation);
+// Every kind the dispatcher has a row for, in the order of its rows: a kind appears once for
+// each row that covers it.
+std::vector<int> dispatched_kinds();
 
 void write_property(const PropertyRecord *property);
 void write_plane(Plane *plane);

@@ -1,10 +1,14 @@
 // begin_entity's attribute rules and the colour definitions, seen in the directory entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "geometry/kinds.h"
+#include "iges/iges_drawing.h"
 #include "iges_fixture.h"
 #include "support/index_stack.h"
 
@@ -256,3 +260,18 @@ TEST(BeginEntity, StandardColours) {
 }
 
 }  // namespace
+
+// The dispatcher's rows stand for kinds of the kind table: a mistyped or stale code, or a run
+// of kinds reaching past the ones it means, shows as a code without a name; two rows for one
+// kind would leave the later one unused.
+TEST(Dispatcher, RowsCoverKindsOfTheKindTableOnce) {
+    std::vector<int> kinds = dispatched_kinds();
+    for (int k : {kind::cartesian_point, kind::line, kind::b_spline_curve, kind::rational_b_spline_surface_with_knots,
+                  kind::group, kind::general_symbol})
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), k), kinds.end()) << k;
+    std::set<int> seen;
+    for (int k : kinds) {
+        EXPECT_NE(kind_name(k), nullptr) << k;
+        EXPECT_TRUE(seen.insert(k).second) << "two rows for kind " << k;
+    }
+}
