@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "iges/iges_finite.h"
 #include "iges/iges_sections.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
@@ -188,6 +189,7 @@ void iges_writer_reset(IgesWriter *w) {
     w->text_scale = 1.0;
     w->part = 1;
     w->sections.start = w->sections.global = w->sections.directory = w->sections.parameter = 1;
+    finite_reset();
 }
 
 void iges_writer_release(IgesWriter *w) {

@@ -30,6 +30,13 @@ struct ReleaseAtUnload {
 
 }  // namespace
 
+void finite_reset() {
+    held.count = 0;
+    held.non_finite = 0;
+    held.identifier = -1;
+    held.last_reported = -1;
+}
+
 void finite_entity_begin() {
     held.count = 0;
     held.non_finite = 0;

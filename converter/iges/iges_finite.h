@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdio>
 
+// A new run: no entity held and no element reported yet (the held records' room is kept).
+void finite_reset();
 // A new entity's parameters: nothing held, nothing wrong yet.
 void finite_entity_begin();
 // The element the entity is written for (-1: none), named when it is dropped.
