@@ -451,40 +451,24 @@ int release_family_member(unsigned family, int kind, void **member) {
     return 0;
 }
 
-MemberReverse kind_reverse(int kind) {
+namespace {
+
+// A function column of the kind's row; null for a code that is not a kind or a row without it.
+template <typename F>
+F column(int kind, F KindRow::*field) {
     const KindRow *row = find_kind(kind);
-    return row ? row->reverse : nullptr;
+    return row ? row->*field : nullptr;
 }
 
-MemberEndPoint kind_end_point(int kind) {
-    const KindRow *row = find_kind(kind);
-    return row ? row->end_point : nullptr;
-}
+}  // namespace
 
-MemberEvaluate kind_evaluate(int kind) {
-    const KindRow *row = find_kind(kind);
-    return row ? row->evaluate : nullptr;
-}
-
-MemberMove kind_move(int kind) {
-    const KindRow *row = find_kind(kind);
-    return row ? row->move : nullptr;
-}
-
-MemberBSplineCommon kind_bspline_common(int kind) {
-    const KindRow *row = find_kind(kind);
-    return row ? row->bspline_common : nullptr;
-}
-
-MemberSurfaceCommon kind_surface_common(int kind) {
-    const KindRow *row = find_kind(kind);
-    return row ? row->surface_common : nullptr;
-}
-
-MemberAnnotationMove kind_annotation_move(int kind) {
-    const KindRow *row = find_kind(kind);
-    return row ? row->annotation_move : nullptr;
-}
+MemberReverse kind_reverse(int kind) { return column(kind, &KindRow::reverse); }
+MemberEndPoint kind_end_point(int kind) { return column(kind, &KindRow::end_point); }
+MemberEvaluate kind_evaluate(int kind) { return column(kind, &KindRow::evaluate); }
+MemberMove kind_move(int kind) { return column(kind, &KindRow::move); }
+MemberBSplineCommon kind_bspline_common(int kind) { return column(kind, &KindRow::bspline_common); }
+MemberSurfaceCommon kind_surface_common(int kind) { return column(kind, &KindRow::surface_common); }
+MemberAnnotationMove kind_annotation_move(int kind) { return column(kind, &KindRow::annotation_move); }
 
 const char *kind_name(int kind) {
     const KindRow *row = find_kind(kind);
