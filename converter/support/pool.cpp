@@ -15,6 +15,7 @@
 // else the build's default (on in sanitizer builds), else off.
 #include "support/pool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -339,6 +340,135 @@ void release_block(Header *h) {
     rover_node = 0;
 }
 
+// ---- releases waiting to be indexed ----
+//
+// A block given back is first noted here, as a run of touching blocks when it touches the
+// run noted last (a drawing's records go back in creation order, next to each other). The
+// runs go into the index together, in address order and merged where they touch, before
+// the pool is used in any other way: the free blocks and the next search's start are then
+// the same as had each block gone into the index at once, and a drawing's release costs a
+// few descents of the index instead of one or more per block.
+
+struct Run {
+    char *lo, *hi;  // [lo, hi)
+};
+// The runs a released block is compared with: the last few noted, as a drawing's records
+// go back in creation order but the pieces of one record in an order of their own.
+const std::size_t RUN_WINDOW = 8;
+const std::size_t RUN_MOST = std::size_t(UINT32_MAX) * UNIT;  // bytes a block can hold
+Run *runs = nullptr;
+std::size_t run_count = 0, run_capacity = 0;
+// The last block given back: the next search starts from where its release left it.
+char *last_released = nullptr;
+
+// The free block holding `at`, or 0.
+std::uint32_t block_holding(const char *at) {
+    std::uint32_t found = 0;
+    for (std::uint32_t t = root; t;) {
+        if (nodes[t].at <= at) found = t, t = nodes[t].right;
+        else t = nodes[t].left;
+    }
+    if (found && at < nodes[found].at + std::size_t(nodes[found].size) * UNIT) return found;
+    return 0;
+}
+
+// The free block just below the one starting at `at`, or 0.
+std::uint32_t block_below(const char *at) {
+    std::uint32_t found = 0;
+    for (std::uint32_t t = root; t;) {
+        if (nodes[t].at < at) found = t, t = nodes[t].right;
+        else t = nodes[t].left;
+    }
+    return found;
+}
+
+void index_runs() {
+    if (run_count == 0) return;
+    // Already in address order, or in the reverse order, most of the time.
+    bool up = true, down = true;
+    for (std::size_t i = 1; i < run_count && (up || down); ++i) {
+        if (runs[i].lo < runs[i - 1].lo) up = false;
+        else down = false;
+    }
+    if (down && !up) {
+        for (std::size_t i = 0, j = run_count - 1; i < j; ++i, --j) std::swap(runs[i], runs[j]);
+    } else if (!up) {
+        std::sort(runs, runs + run_count, [](const Run &a, const Run &b) { return a.lo < b.lo; });
+    }
+    std::size_t i = 0;
+    while (i < run_count) {
+        char *lo = runs[i].lo, *hi = runs[i].hi;
+        for (++i; i < run_count && runs[i].lo == hi && std::size_t(runs[i].hi - lo) <= RUN_MOST; ++i) hi = runs[i].hi;
+        Header *h = reinterpret_cast<Header *>(lo);
+        h->size = static_cast<std::uint32_t>((hi - lo) / UNIT);
+        release_block(h);
+    }
+    run_count = 0;
+    // The start of the next search, as the last release set it: just after the free block
+    // below that block, which is the block now holding it when the two merged.
+    std::uint32_t holder = block_holding(last_released);
+    std::uint32_t below = 0;
+    if (holder && nodes[holder].at < last_released) below = holder;
+    else if (holder) below = block_below(nodes[holder].at);
+    rover = below ? nodes[below].at + 1 : nullptr;
+    rover_node = 0;
+}
+
+
+// Run j grew: a run of the window it now touches joins it.
+void join_touching(std::size_t j) {
+    std::size_t first = run_count > RUN_WINDOW ? run_count - RUN_WINDOW : 0;
+    for (std::size_t k = first; k < run_count; ++k) {
+        if (k == j) continue;
+        Run &a = runs[j], &b = runs[k];
+        bool touches = b.hi == a.lo || a.hi == b.lo;
+        if (!touches || std::size_t((a.hi > b.hi ? a.hi : b.hi) - (a.lo < b.lo ? a.lo : b.lo)) > RUN_MOST) continue;
+        if (b.lo < a.lo) a.lo = b.lo;
+        if (b.hi > a.hi) a.hi = b.hi;
+        runs[k] = runs[--run_count];
+        return;
+    }
+}
+
+void note_release(Header *h) {
+    char *at = reinterpret_cast<char *>(h);
+    char *end = at + std::size_t(h->size) * UNIT;
+    last_released = at;
+    std::size_t first = run_count > RUN_WINDOW ? run_count - RUN_WINDOW : 0;
+    for (std::size_t j = run_count; j-- > first;) {
+        Run &r = runs[j];
+        if (end == r.lo && std::size_t(r.hi - at) <= RUN_MOST) {
+            r.lo = at;
+            return join_touching(j);
+        }
+        if (r.hi == at && std::size_t(end - r.lo) <= RUN_MOST) {
+            r.hi = end;
+            return join_touching(j);
+        }
+    }
+    if (run_count == run_capacity) {
+        std::size_t grown = run_capacity ? run_capacity * 2 : 4096;
+        Run *bigger = static_cast<Run *>(std::realloc(runs, grown * sizeof(Run)));
+        if (!bigger) {
+            // No room to note it: what is noted goes into the index, then this block.
+            index_runs();
+            release_block(h);
+            return;
+        }
+        runs = bigger;
+        run_capacity = grown;
+    }
+    runs[run_count++] = Run{at, end};
+}
+
+void forget_runs() {
+    run_count = 0;
+    last_released = nullptr;
+    std::free(runs);
+    runs = nullptr;
+    run_capacity = 0;
+}
+
 // Gets a system block of at least `units` units and releases it into the free blocks.
 Header *grow(std::size_t units) {
     if (units < MIN_SYSTEM_UNITS) units = MIN_SYSTEM_UNITS;
@@ -425,6 +555,8 @@ unsigned long pool_generation() { return generation; }
 
 int pool_reset() {
     if (!pool_empty()) return 0;
+    run_count = 0;
+    last_released = nullptr;
     rover = nullptr;
     rover_node = 0;
     rover_stale = false;
@@ -441,6 +573,7 @@ void *pool_alloc(std::size_t size) {
     std::size_t units = (size + 7) / 8 + 1;
     if (units < 2) units = 2;
     if (debugging()) return debug_alloc(size, units);
+    index_runs();
     std::uint32_t u = static_cast<std::uint32_t>(units);
     std::uint32_t t = 0;
     if (rover_node && rover_node < node_used && nodes[rover_node].at == rover && nodes[rover_node].size >= u)
@@ -510,7 +643,7 @@ void pool_free(void *block) {
         debug_free(block);
         return;
     }
-    release_block(header_of(block));
+    note_release(header_of(block));
 }
 
 void pool_release_all() {
@@ -522,6 +655,7 @@ void pool_release_all() {
     }
     while (debug_list.next != &debug_list) debug_free(debug_list.next + 1);
     ++generation;
+    forget_runs();
     // The index goes back too: a loaded module keeps nothing of a finished run.
     std::free(nodes);
     nodes = nullptr;
@@ -540,6 +674,7 @@ PoolStats pool_stats() {
         s.consistent = seen == debug_blocks;
         return s;
     }
+    index_runs();
     settle_rover();
     for (ChainNode *n = chain; n; n = n->next) {
         ++s.system_blocks;
