@@ -85,12 +85,123 @@ struct Args {
 // Where the decimals of "k" are read, or null for 10.
 const int *real_decimals = nullptr;
 
+const char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes v's decimal digits, exactly `count` of them (leading zeros kept); returns the end.
+char *put_digits(char *at, std::uint64_t v, int count) {
+    char *end = at + count;
+    char *p = end;
+    while (count >= 2) {
+        const char *pair = DIGIT_PAIRS + 2 * (v % 100);
+        v /= 100;
+        *--p = pair[1];
+        *--p = pair[0];
+        count -= 2;
+    }
+    if (count) *--p = static_cast<char>('0' + v % 10);
+    return end;
+}
+
+int digit_count(std::uint64_t v) {
+    int n = 1;
+    while (v >= 10) v /= 10, ++n;
+    return n;
+}
+
+const std::uint64_t POWERS_OF_TEN[20] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull,
+                                         10000000000000000ull,
+                                         100000000000000000ull,
+                                         1000000000000000000ull,
+                                         10000000000000000000ull};
+
+// Fixed notation with `decimals` decimals of a finite value, rounded to nearest from its
+// exact binary value with ties to even, as std::to_chars writes it: the value's 53-bit
+// significand times ten to the decimals is an exact 128-bit product, shifted down by the
+// binary exponent. Null when the scaled value does not fit 64 bits (the caller then uses
+// the library); the text is not terminated.
+char *fixed_exact(char *out, double value, int decimals) {
+    if (decimals < 0 || decimals > 19) return nullptr;
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = bits >> 63;
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    std::uint64_t mantissa = bits & ((1ull << 52) - 1);
+    if (biased == 0x7ff) return nullptr;
+    int exponent;  // value = mantissa * 2^exponent
+    if (biased == 0) {
+        exponent = -1074;
+    } else {
+        mantissa |= 1ull << 52;
+        exponent = biased - 1075;
+    }
+    const std::uint64_t scale = POWERS_OF_TEN[decimals];
+    unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * scale;
+    std::uint64_t scaled;
+    if (exponent >= 0) {
+        if (exponent >= 64 || (product >> (64 - exponent)) != 0) return nullptr;
+        scaled = static_cast<std::uint64_t>(product << exponent);
+    } else {
+        const int shift = -exponent;
+        unsigned __int128 q, rest, half;
+        if (shift >= 128) {
+            q = 0;
+            rest = product;
+            half = 0;  // not used: the product is far below half of 2^shift
+        } else {
+            q = product >> shift;
+            rest = product - (q << shift);
+            half = static_cast<unsigned __int128>(1) << (shift - 1);
+        }
+        if (shift < 128 && (rest > half || (rest == half && (q & 1)))) ++q;
+        if (q >> 64) return nullptr;
+        scaled = static_cast<std::uint64_t>(q);
+    }
+    char *p = out;
+    if (negative) *p++ = '-';
+    const std::uint64_t whole = scaled / scale;
+    p = put_digits(p, whole, digit_count(whole));
+    if (decimals > 0) {
+        *p++ = '.';
+        p = put_digits(p, scaled % scale, decimals);
+    }
+    return p;
+}
+
 // The "k" conversion: fixed point with the set decimals, trailing zeros removed.
 int convert_real(char *conv, std::size_t size, double value) {
     int n = real_decimals ? *real_decimals : 10;
     if (n < 0) n = 0;
     if (n > 200) n = 200;
     int len;
+    // The digits of every coordinate the converter writes, without the library.
+    if (size > 64 && !format_library_only()) {
+        if (char *end = fixed_exact(conv, value, n)) {
+            if (n > 0) {
+                // Trailing zeros removed, one kept after the point.
+                while (end[-1] == '0' && end[-2] != '.') --end;
+            }
+            *end = '\0';
+            return static_cast<int>(end - conv);
+        }
+    }
     std::to_chars_result r{conv, std::errc::value_too_large};
     if (std::isfinite(value) && size > 1 && !format_library_only()) r = std::to_chars(conv, conv + size - 1, value, std::chars_format::fixed, n);
     if (r.ec == std::errc()) {
@@ -123,6 +234,10 @@ int format_fixed(char *out, double value, int decimals) {
         char spec[16];
         std::snprintf(spec, sizeof spec, "%%.%df", decimals);
         return format_text(out, size, FORMAT_CONVERSION_LIMIT, spec, &arg, 1);
+    }
+    if (char *end = fixed_exact(out, value, decimals)) {
+        *end = '\0';
+        return static_cast<int>(end - out);
     }
     std::to_chars_result r{out, std::errc::value_too_large};
     if (std::isfinite(value)) r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, decimals);

@@ -99,6 +99,18 @@ TEST_F(FormatTest, FastConversionsGiveTheLibrarysDigits) {
         values.push_back(std::ldexp(static_cast<double>(bits >> 11), -40));  // drawing-sized values
         values.push_back(std::round(std::ldexp(static_cast<double>(bits >> 20), -20)) / 1000.0);
     }
+    // Exact halves at the last decimal written (odd multiples of 2^-(n+1) end in a 5 there),
+    // and values on either side of where the scaled value stops fitting 64 bits.
+    for (int n : {0, 1, 3, 6, 10, 15})
+        for (double odd : {1.0, 3.0, 5.0, 7.0, 12345.0, 999999.0, 1234567891.0})
+            for (double sign : {1.0, -1.0}) values.push_back(sign * std::ldexp(odd, -(n + 1)));
+    for (double edge : {1.8446744073709551e9, 1.8446744073709553e9, 1.8446744073709551e19, 1.8446744073709553e19,
+                        9.2233720368547758e18, 1.8446744073709551e4, 1.8446744073709553e4})
+        for (double sign : {1.0, -1.0}) {
+            values.push_back(sign * edge);
+            values.push_back(sign * std::nextafter(edge, 0.0));
+            values.push_back(sign * std::nextafter(edge, HUGE_VAL));
+        }
     for (int n : {0, 1, 3, 6, 10, 15}) {
         settings_->NB_DECIMALE = n;
         for (double v : values) {
