@@ -12,6 +12,7 @@
 #include "support/format.h"
 #include "support/index_stack.h"
 #include "support/pool.h"
+#include "support/section_file.h"
 
 namespace {
 IgesWriter *writer = nullptr;
@@ -387,8 +388,8 @@ int next_output_part(int start_new_part) {
     if (w->fpar) std::fclose(w->fpar);
     w->fdir = w->fpar = nullptr;
     if (w->failed) return w->failed;
-    w->fdir = st_fopen("fdir", "r");
-    w->fpar = st_fopen("fpar", "r");
+    w->fdir = w->dir_section ? section_file_read(w->dir_section) : st_fopen("fdir", "r");
+    w->fpar = w->par_section ? section_file_read(w->par_section) : st_fopen("fpar", "r");
     std::FILE *output = w->output ? *w->output : nullptr;
     if (!w->fdir || !w->fpar) {
         // The part's sections cannot be read back: its output file would be left without
@@ -422,8 +423,8 @@ int next_output_part(int start_new_part) {
         return w->failed;
     }
     if (w->output) *w->output = nullptr;
-    w->fdir = st_fopen("fdir", "w");
-    w->fpar = st_fopen("fpar", "w");
+    w->fdir = w->dir_section ? section_file_write(w->dir_section) : st_fopen("fdir", "w");
+    w->fpar = w->par_section ? section_file_write(w->par_section) : st_fopen("fpar", "w");
 
     w->part++;
     if (w->output_name) next_part_name(w->output_name, w->output_name_size, w->part);

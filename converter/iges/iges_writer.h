@@ -8,6 +8,7 @@
 
 #include "iges/iges_global.h"
 #include "iges/iges_sections.h"
+#include "support/section_file.h"
 
 enum {
     IGES_TYPE_COUNT = 423,  // per-type counters, indexed by IGES entity type 0 to 422
@@ -41,6 +42,10 @@ struct IgesWriter {
     int entity_count;        // entities written into the current output part
     std::FILE *fdir;         // "fdir": Start, Global and Directory Entry records
     std::FILE *fpar;         // "fpar": Parameter Data and Terminate records
+    // Where fdir and fpar are held when the run made them as section files (memory first);
+    // null when they are plain files.
+    SectionFile *dir_section;
+    SectionFile *par_section;
     IgesEntityAttributes current;
     int depth;               // nesting depth of the writers; 1 = a top-level entity
     int type_counts[IGES_TYPE_COUNT];

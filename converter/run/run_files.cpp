@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "support/files.h"
 #include "support/format.h"
+#include "support/section_file.h"
 
 namespace {
 
@@ -31,6 +32,14 @@ void remove_if_regular(const char *name) {
     if (name[0] && lstat(name, &st) == 0 && S_ISREG(st.st_mode)) std::remove(name);
 }
 
+// A temporary section, held in memory while it is not too large.
+std::FILE *open_section(SectionFile **section, const char *name) {
+    *section = section_file_create(name);
+    std::FILE *f = section_file_write(*section);
+    if (!f) st_fprintf(error_log(), "> impossible d'ouvrir %s en '%s'\n", name, "w");
+    return f;
+}
+
 }  // namespace
 
 int open_run_files(RunState &r) {
@@ -38,9 +47,9 @@ int open_run_files(RunState &r) {
     if (!(r.output = st_fopen(r.output_name, "w"))) return -2;
     if (!(r.reading_report = st_fopen(r.reading_report_name, "w"))) return -2;
     if (!(r.writing_report = st_fopen(r.writing_report_name, "w"))) return -2;
-    if (!(r.writer->fdir = st_fopen(DIRECTORY_TEMP, "w"))) return -2;
     r.temporaries_created = true;
-    if (!(r.writer->fpar = st_fopen(PARAMETER_TEMP, "w"))) return -2;
+    if (!(r.writer->fdir = open_section(&r.writer->dir_section, DIRECTORY_TEMP))) return -2;
+    if (!(r.writer->fpar = open_section(&r.writer->par_section, PARAMETER_TEMP))) return -2;
     set_reading_report(r.reading_report);
     set_writing_report(r.writing_report);
     // The dependency report is written after the inventory; a run that stops before must not
@@ -95,6 +104,9 @@ void close_run_files(RunState &r) {
     if (r.writer) {
         close_file(r.writer->fdir);
         close_file(r.writer->fpar);
+        section_file_destroy(r.writer->dir_section);
+        section_file_destroy(r.writer->par_section);
+        r.writer->dir_section = r.writer->par_section = nullptr;
     }
     if (r.error_log_open) close_error_log();
     r.error_log_open = false;

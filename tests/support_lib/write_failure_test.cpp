@@ -1,6 +1,7 @@
 // A write that fails (here: a file-size limit reached while one of the run's files grows)
 // ends the run with PLANEX_WRITE_FAILED, names the file and the reason in the error log,
-// and leaves no incomplete output behind, whichever file fills up first.
+// and leaves no incomplete output behind, whichever file fills up first. The temporary
+// sections reach the disk only beyond the memory they are given.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -78,11 +79,13 @@ Sizes sizes_of(const std::string &igs) {
 }
 
 // Converts in a child process whose files may not grow beyond `limit` bytes; returns the
-// run's result (INT_MIN when the child did not exit normally).
-int convert_with_limit(const std::string &model, const std::string &settings, long limit) {
+// run's result (INT_MIN when the child did not exit normally). `section_memory`: the bytes
+// of each section held in memory (-1: as the module sets it).
+int convert_with_limit(const std::string &model, const std::string &settings, long limit, long section_memory = -1) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        if (section_memory >= 0) setenv("PLANEX_SECTION_MEMORY", std::to_string(section_memory).c_str(), 1);
         // Beyond the limit a write fails with EFBIG (instead of the process being killed).
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
@@ -121,18 +124,23 @@ TEST(WriteFailure, AFullFileEndsTheRunNamesTheFileAndRemovesTheOutput) {
         const char *model;
         long limit;
         long reports;  // the reports must stay below the limit, or they would fail first
+        long section_memory;
         const char *file;
     } cases[] = {
-        {"the directory section", "lines.model", lines.fdir - 1000, lines_reports, "fdir"},
-        {"the parameter section", "curves.model", curves.fpar - 1000, curves_reports, "fpar"},
-        {"the join of a lines file", "lines.model", lines.fdir + 1000, lines_reports, "out.igs"},
-        {"the join of a curves file", "curves.model", curves.fpar + 1000, curves_reports, "out.igs"},
+        // Sections on the disk from their first byte, or after their first 4 KB.
+        {"the directory section", "lines.model", lines.fdir - 1000, lines_reports, 0, "fdir"},
+        {"the parameter section", "curves.model", curves.fpar - 4096 - 1000, curves_reports, 4096, "fpar"},
+        {"the join of a lines file", "lines.model", lines.fdir + 1000, lines_reports, 0, "out.igs"},
+        {"the join of a curves file", "curves.model", curves.fpar + 1000, curves_reports, 0, "out.igs"},
+        // Sections in memory: only the output can fill up.
+        {"the output of a lines file", "lines.model", lines.fdir - 1000, lines_reports, -1, "out.igs"},
+        {"the output of a curves file", "curves.model", curves.fpar - 1000, curves_reports, -1, "out.igs"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_LT(c.reports, c.limit);
         std::remove("out.igs");
-        EXPECT_EQ(convert_with_limit(c.model, settings, c.limit), PLANEX_WRITE_FAILED);
+        EXPECT_EQ(convert_with_limit(c.model, settings, c.limit, c.section_memory), PLANEX_WRITE_FAILED);
         EXPECT_FALSE(test_env::file_exists("out.igs"));
         EXPECT_FALSE(test_env::file_exists("fdir"));
         EXPECT_FALSE(test_env::file_exists("fpar"));
@@ -144,6 +152,30 @@ TEST(WriteFailure, AFullFileEndsTheRunNamesTheFileAndRemovesTheOutput) {
         const std::string report = test_env::read_file("conversion.rap");
         EXPECT_NE(report.find("\nresult\t-7\n"), std::string::npos) << report;
         EXPECT_EQ(report.find("\npart\t"), std::string::npos) << report;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The same output whether the sections stay in memory, go on in their files after a few
+// records, or are files from the start; and no section file is left behind.
+TEST(SectionFiles, OutputIsTheSameWhereverTheSectionsAreHeld) {
+    test_env::TempDir dir;
+    const std::string settings = test_env::source_path("config/Config.vnt");
+    write_curves("curves.model");
+    std::string first;
+    for (long memory : {-1L, 0L, 81L, 4096L, 100000L}) {
+        SCOPED_TRACE(memory);
+        std::remove("out.igs");
+        ASSERT_EQ(convert_with_limit("curves.model", settings, 0, memory), PLANEX_CONVERTED);
+        std::string output = test_env::read_file("out.igs");
+        ASSERT_GT(output.size(), 100000u);
+        if (first.empty()) first = output;
+        EXPECT_EQ(output, first);
+        EXPECT_FALSE(test_env::file_exists("fdir"));
+        EXPECT_FALSE(test_env::file_exists("fpar"));
     }
 }
 
