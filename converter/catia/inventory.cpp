@@ -4,6 +4,7 @@
 #include "catia/inventory_state.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -266,12 +267,42 @@ void list_inventory() {
     std::fflush(report);
 }
 
+namespace {
+// An integer right-aligned in `width` columns (more when it needs them), as "%<width>d".
+char *put_right(char *at, int value, int width) {
+    char digits[16];
+    const char *end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int n = static_cast<int>(end - digits);
+    for (int i = n; i < width; ++i) *at++ = ' ';
+    std::memcpy(at, digits, static_cast<std::size_t>(n));
+    return at + n;
+}
+}  // namespace
+
 void write_dependencies() {
     Inventory *inv = g.inventory;
     std::FILE *f = st_fopen("dependance.rap", "w");
     if (!f) return;
     st_fprintf(f, "\nINDEX  TYPE  NB_P  NB_F  PERES\t\tFILS");
-    for (int i = 0; inv && i < inv->count; ++i)
-        st_fprintf(f, "\n%5d  %4d  %4d  ", item(i)->element, item(i)->type, item(i)->parent_count);
+    // One line an element: written in large pieces, as there may be hundreds of thousands.
+    char piece[64 * 1024];
+    const std::size_t LINE_MOST = 48;
+    std::size_t used = 0;
+    for (int i = 0; inv && i < inv->count; ++i) {
+        if (used + LINE_MOST > sizeof piece) {
+            std::fwrite(piece, 1, used, f);
+            used = 0;
+        }
+        char *at = piece + used;
+        *at++ = '\n';
+        at = put_right(at, item(i)->element, 5);
+        *at++ = ' ', *at++ = ' ';
+        at = put_right(at, item(i)->type, 4);
+        *at++ = ' ', *at++ = ' ';
+        at = put_right(at, item(i)->parent_count, 4);
+        *at++ = ' ', *at++ = ' ';
+        used = static_cast<std::size_t>(at - piece);
+    }
+    if (used) std::fwrite(piece, 1, used, f);
     std::fclose(f);
 }

@@ -101,10 +101,26 @@ const Row ROWS[] = {
     {kind::general_symbol, kind::general_symbol, TA1, &Settings::MAT_RAD, write_annotation_entity},  // IGES 228
 };
 
-const Row *row_of(int k) {
+const Row *row_by_search(int k) {
     for (const Row &r : ROWS)
         if (k >= r.first && k <= r.last) return &r;
     return nullptr;
+}
+
+// Every entity written asks for its row: the kinds below INDEXED find it in one step.
+const int INDEXED = 1024;
+
+struct RowIndex {
+    const Row *rows[INDEXED];
+    RowIndex() {
+        for (int k = 0; k < INDEXED; ++k) rows[k] = row_by_search(k);
+    }
+};
+
+const Row *row_of(int k) {
+    static const RowIndex index;
+    if (k >= 0 && k < INDEXED) return index.rows[k];
+    return row_by_search(k);
 }
 
 void propagate(unsigned what, const EntityHeader *from, EntityHeader *to) {

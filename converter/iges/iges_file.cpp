@@ -145,18 +145,7 @@ void iges_checked_write(std::FILE *file, const char *data, std::size_t n) {
     if (fwrite_unlocked(data, 1, n, file) != n) fail_writing(file, errno);
 }
 
-void iges_put_number(char *out, int width, long value) {
-    if (value >= 0 && !format_library_only()) {
-        // Digits from the right, blanks to the left; the rightmost digits when too wide.
-        unsigned long v = static_cast<unsigned long>(value);
-        int i = width;
-        do {
-            out[--i] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0 && i > 0);
-        while (i > 0) out[--i] = ' ';
-        return;
-    }
+void iges_put_number_slow(char *out, int width, long value) {
     char digits[24];
     int n = static_cast<int>(std::strlen(st_ltoa(value, digits)));
     const char *from = digits;

@@ -1,8 +1,11 @@
 // Internal to the IGES writer: the section sequence counters, the record line shared by the
 // Global and Parameter sections, and the record emitters. Owned by iges_file.cpp.
 #pragma once
+#include <cstring>
 #include <cstddef>
 #include <cstdio>
+
+#include "support/format.h"
 
 enum {
     IGES_RECORD = 80,          // characters of every record before its line end
@@ -25,7 +28,34 @@ void iges_write_record(std::FILE *file, const char *data);
 void iges_checked_write(std::FILE *file, const char *data, std::size_t n);
 // Writes `value` right-justified in `width` columns at `out` (the rightmost digits when
 // it is wider).
-void iges_put_number(char *out, int width, long value);
+void iges_put_number_slow(char *out, int width, long value);
+inline void iges_put_number(char *out, int width, long value) {
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    static const bool by_library = format_library_only() != 0;
+    if (value < 0 || by_library) return iges_put_number_slow(out, width, value);
+    // Digits from the right, two at a time, blanks to the left.
+    std::memset(out, ' ', static_cast<std::size_t>(width));
+    if (value < 10) {
+        out[width - 1] = static_cast<char>('0' + value);
+        return;
+    }
+    unsigned long v = static_cast<unsigned long>(value);
+    char *p = out + width;
+    do {
+        if (v >= 10 && p - out >= 2) {
+            const char *d = pairs + 2 * (v % 100);
+            *--p = d[1];
+            *--p = d[0];
+            v /= 100;
+        } else {
+            *--p = static_cast<char>('0' + v % 10);
+            v /= 10;
+        }
+    } while (v != 0 && p > out);
+}
 // Sets every section counter back to 1.
 void iges_reset_sections();
 // The length of the "<count>H" prefix when `text` begins as a Hollerith string, else 0.

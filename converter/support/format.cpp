@@ -136,9 +136,10 @@ const std::uint64_t POWERS_OF_TEN[20] = {1ull,
 // exact binary value with ties to even, as std::to_chars writes it: the value's 53-bit
 // significand times ten to the decimals is an exact 128-bit product, shifted down by the
 // binary exponent. Null when the scaled value does not fit 64 bits (the caller then uses
-// the library); the text is not terminated.
-char *fixed_exact(char *out, double value, int decimals) {
-    if (decimals < 0 || decimals > 19) return nullptr;
+// the library); the text is not terminated. `Scale` is 10^decimals (0: read it from the
+// table), so that the usual ten decimals divide by a constant.
+template <std::uint64_t Scale>
+char *fixed_exact_with(char *out, double value, int decimals, bool strip) {
     std::uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     const bool negative = bits >> 63;
@@ -152,25 +153,21 @@ char *fixed_exact(char *out, double value, int decimals) {
         mantissa |= 1ull << 52;
         exponent = biased - 1075;
     }
-    const std::uint64_t scale = POWERS_OF_TEN[decimals];
+    const std::uint64_t scale = Scale ? Scale : POWERS_OF_TEN[decimals];
     unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * scale;
     std::uint64_t scaled;
     if (exponent >= 0) {
         if (exponent >= 64 || (product >> (64 - exponent)) != 0) return nullptr;
         scaled = static_cast<std::uint64_t>(product << exponent);
+    } else if (-exponent >= 128) {
+        // Below half of the last decimal's unit: the product is under 2^117.
+        scaled = 0;
     } else {
         const int shift = -exponent;
-        unsigned __int128 q, rest, half;
-        if (shift >= 128) {
-            q = 0;
-            rest = product;
-            half = 0;  // not used: the product is far below half of 2^shift
-        } else {
-            q = product >> shift;
-            rest = product - (q << shift);
-            half = static_cast<unsigned __int128>(1) << (shift - 1);
-        }
-        if (shift < 128 && (rest > half || (rest == half && (q & 1)))) ++q;
+        unsigned __int128 q = product >> shift;
+        const unsigned __int128 rest = product - (q << shift);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
         if (q >> 64) return nullptr;
         scaled = static_cast<std::uint64_t>(q);
     }
@@ -180,11 +177,29 @@ char *fixed_exact(char *out, double value, int decimals) {
     p = put_digits(p, whole, digit_count(whole));
     if (decimals > 0) {
         *p++ = '.';
-        p = put_digits(p, scaled % scale, decimals);
+        std::uint64_t fraction = scaled % scale;
+        int digits = decimals;
+        if (strip) {
+            // Trailing zeros go (one digit stays after the point): dropped from the
+            // number, not written and taken back.
+            if (fraction == 0) {
+                digits = 1;
+            } else {
+                while (digits >= 2 && fraction % 100 == 0) fraction /= 100, digits -= 2;
+                if (digits >= 1 && fraction % 10 == 0) fraction /= 10, digits -= 1;
+            }
+        }
+        p = put_digits(p, fraction, digits);
     }
     return p;
 }
 
+// As fixed_exact_with; `strip`: trailing zeros of the decimals removed, one kept.
+char *fixed_exact(char *out, double value, int decimals, bool strip) {
+    if (decimals == 10) return fixed_exact_with<10000000000ull>(out, value, 10, strip);
+    if (decimals < 0 || decimals > 19) return nullptr;
+    return fixed_exact_with<0>(out, value, decimals, strip);
+}
 // The "k" conversion: fixed point with the set decimals, trailing zeros removed.
 int convert_real(char *conv, std::size_t size, double value) {
     int n = real_decimals ? *real_decimals : 10;
@@ -193,11 +208,7 @@ int convert_real(char *conv, std::size_t size, double value) {
     int len;
     // The digits of every coordinate the converter writes, without the library.
     if (size > 64 && !format_library_only()) {
-        if (char *end = fixed_exact(conv, value, n)) {
-            if (n > 0) {
-                // Trailing zeros removed, one kept after the point.
-                while (end[-1] == '0' && end[-2] != '.') --end;
-            }
+        if (char *end = fixed_exact(conv, value, n, true)) {
             *end = '\0';
             return static_cast<int>(end - conv);
         }
@@ -235,7 +246,7 @@ int format_fixed(char *out, double value, int decimals) {
         std::snprintf(spec, sizeof spec, "%%.%df", decimals);
         return format_text(out, size, FORMAT_CONVERSION_LIMIT, spec, &arg, 1);
     }
-    if (char *end = fixed_exact(out, value, decimals)) {
+    if (char *end = fixed_exact(out, value, decimals, false)) {
         *end = '\0';
         return static_cast<int>(end - out);
     }

@@ -354,7 +354,7 @@ struct Run {
 };
 // The runs a released block is compared with: the last few noted, as a drawing's records
 // go back in creation order but the pieces of one record in an order of their own.
-const std::size_t RUN_WINDOW = 8;
+const std::size_t RUN_WINDOW = 4;
 const std::size_t RUN_MOST = std::size_t(UINT32_MAX) * UNIT;  // bytes a block can hold
 Run *runs = nullptr;
 std::size_t run_count = 0, run_capacity = 0;
