@@ -141,6 +141,13 @@ void iges_write_record(std::FILE *file, const char *data) {
 void iges_checked_write(std::FILE *file, const char *data, std::size_t n) {
     if (!file || (writer && writer->failed)) return;
     errno = 0;
+    // The sections take their records straight, without the stream in between.
+    SectionFile *section = !writer ? nullptr : file == writer->fdir ? writer->dir_section
+                                             : file == writer->fpar ? writer->par_section : nullptr;
+    if (section) {
+        if (!section_file_append(section, data, n)) fail_writing(file, errno);
+        return;
+    }
     // One thread writes a run's files: the stream's lock is not needed.
     if (fwrite_unlocked(data, 1, n, file) != n) fail_writing(file, errno);
 }

@@ -55,8 +55,8 @@ bool write_all(int fd, const char *data, std::size_t n) {
     return true;
 }
 
-ssize_t write_section(void *cookie, const char *data, std::size_t n) {
-    SectionFile *s = static_cast<Cursor *>(cookie)->section;
+// Appends to the section; the bytes taken (fewer on a failure, errno then set).
+std::size_t append(SectionFile *s, const char *data, std::size_t n) {
     std::size_t taken = 0;
     if (s->file < 0 && s->in_file == 0) {
         std::size_t room = s->bound - s->held;
@@ -72,19 +72,23 @@ ssize_t write_section(void *cookie, const char *data, std::size_t n) {
                 taken = here;
             }
         }
-        if (taken == n) return static_cast<ssize_t>(n);
+        if (taken == n) return n;
         // Beyond the memory: the named file from here on.
         s->file = ::open(s->name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (s->file < 0) return static_cast<ssize_t>(taken);
+        if (s->file < 0) return taken;
         s->file_made = true;
     }
     if (s->file < 0) {
         errno = EBADF;
-        return static_cast<ssize_t>(taken);
+        return taken;
     }
-    if (!write_all(s->file, data + taken, n - taken)) return static_cast<ssize_t>(taken);
+    if (!write_all(s->file, data + taken, n - taken)) return taken;
     s->in_file += n - taken;
-    return static_cast<ssize_t>(n);
+    return n;
+}
+
+ssize_t write_section(void *cookie, const char *data, std::size_t n) {
+    return static_cast<ssize_t>(append(static_cast<Cursor *>(cookie)->section, data, n));
 }
 
 ssize_t read_section(void *cookie, char *data, std::size_t n) {
@@ -204,6 +208,17 @@ std::FILE *section_file_read(SectionFile *s) {
     }
     s->stream = f;
     return f;
+}
+
+bool section_file_append(SectionFile *s, const void *data, std::size_t n) {
+    if (!s) return false;
+    // In memory, the usual case: one copy.
+    if (s->file < 0 && s->in_file == 0 && n <= s->bound - s->held && s->held + n <= s->capacity) {
+        std::memcpy(s->memory + s->held, data, n);
+        s->held += n;
+        return true;
+    }
+    return append(s, static_cast<const char *>(data), n) == n;
 }
 
 std::size_t section_file_size(const SectionFile *s) { return s ? s->held + s->in_file : 0; }

@@ -18,6 +18,9 @@ std::FILE *section_file_write(SectionFile *section);
 // A stream reading what was written, from the start; null when the part beyond the memory
 // cannot be opened or without memory.
 std::FILE *section_file_read(SectionFile *section);
+// Appends bytes to the section past its stream's buffer: a writer that writes only this way
+// needs no flush. False on a failure, errno then set.
+bool section_file_append(SectionFile *section, const void *data, std::size_t n);
 // Bytes written to the section (memory and file), as of the last flush of its stream.
 std::size_t section_file_size(const SectionFile *section);
 // Frees the section and removes the file it went on in, if it made one.

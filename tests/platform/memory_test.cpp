@@ -1,0 +1,72 @@
+// System blocks: zero-filled, aligned, independent of each other, whatever their size
+// (heap blocks, blocks carved from shared regions, blocks with a mapping of their own) and
+// whatever order they go back in, and zero-filled again once their memory was used.
+#include "platform/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Block {
+    unsigned char *at;
+    std::size_t bytes;
+    unsigned char mark;
+};
+
+bool all_zero(const unsigned char *p, std::size_t n) {
+    return std::all_of(p, p + n, [](unsigned char c) { return c == 0; });
+}
+
+TEST(SystemBlocks, ZeroFilledAlignedAndApartInEveryOrderOfRelease) {
+    // Sizes on either side of where blocks stop coming from the heap, blocks that fill
+    // several regions, and blocks too large for one.
+    const std::size_t sizes[] = {24, 4096, 262143, 262144, 480000, 480008, 3 << 20, 9 << 20, 40 << 20};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Block> blocks;
+        for (int i = 0; i < 45; ++i) {
+            const std::size_t bytes = sizes[(i * 7 + round) % (sizeof sizes / sizeof sizes[0])];
+            auto *p = static_cast<unsigned char *>(system_block_alloc(bytes));
+            ASSERT_NE(p, nullptr) << bytes;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+            // Every byte is zero (the first and last pages checked whole, the rest sampled).
+            EXPECT_TRUE(all_zero(p, std::min<std::size_t>(bytes, 8192))) << bytes;
+            EXPECT_TRUE(all_zero(p + bytes - std::min<std::size_t>(bytes, 8192), std::min<std::size_t>(bytes, 8192)));
+            for (std::size_t k = 0; k < bytes; k += 4099) EXPECT_EQ(p[k], 0) << bytes << " " << k;
+            // Each block written whole with its own mark: an overlap shows below.
+            const unsigned char mark = static_cast<unsigned char>(1 + i % 250);
+            std::memset(p, mark, bytes);
+            blocks.push_back({p, bytes, mark});
+        }
+        // Forward, backward, random.
+        if (round == 1) std::reverse(blocks.begin(), blocks.end());
+        if (round == 2) std::shuffle(blocks.begin(), blocks.end(), rng);
+        for (const Block &b : blocks) {
+            EXPECT_EQ(b.at[0], b.mark);
+            EXPECT_EQ(b.at[b.bytes - 1], b.mark);
+            EXPECT_EQ(b.at[b.bytes / 2], b.mark);
+            system_block_free(b.at);
+        }
+    }
+    system_block_free(nullptr);  // ignored
+}
+
+TEST(SystemBlocks, RefusalsAsAsked) {
+    EXPECT_EQ(system_block_alloc(0), nullptr);
+    EXPECT_EQ(system_block_alloc(SIZE_MAX), nullptr);
+    system_block_fail_next(2);
+    EXPECT_EQ(system_block_alloc(64), nullptr);
+    EXPECT_EQ(system_block_alloc(1 << 20), nullptr);
+    void *p = system_block_alloc(64);
+    EXPECT_NE(p, nullptr);
+    system_block_free(p);
+}
+
+}  // namespace
