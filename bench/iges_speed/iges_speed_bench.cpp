@@ -12,6 +12,8 @@
 // and prints the ratios converter/Open CASCADE, converter/floor and time(large)/time(small).
 //
 //   iges_speed_bench [SMALL [LARGE]]     (defaults 200000 and 2000000 elements)
+//
+// Every time is the best of IGES_SPEED_REPEAT runs (3 by default).
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -468,6 +470,8 @@ double time_host(const std::string &host, const std::string &model, const std::s
 int main(int argc, char **argv) {
     int small = argc > 1 ? std::atoi(argv[1]) : 200000;
     int large = argc > 2 ? std::atoi(argv[2]) : 2000000;
+    const char *repeat_env = std::getenv("IGES_SPEED_REPEAT");
+    const int repeats = repeat_env && std::atoi(repeat_env) > 0 ? std::atoi(repeat_env) : 3;
     fs::path self = fs::canonical("/proc/self/exe").parent_path();
     std::string module_path = (self / "planex.so").string();
     std::string host = (self / "catia2iges").string();
@@ -499,16 +503,22 @@ int main(int argc, char **argv) {
             write_drawing("drawing.model", n, curves);
             planex_window controls[5] = {0, 0, 0, 0, 0};
             int cancel = 0;
-            auto t0 = Clock::now();
-            int r1 = execute("drawing.model", "execute.igs", settings.c_str(), 0, 1);
-            at[k].execute = seconds_since(t0);
-            long base_kb = reset_peak_kb();
-            t0 = Clock::now();
-            int r3 = execute3("drawing.model", "execute3.igs", settings.c_str(), 0, 1, -1, controls, &cancel);
-            at[k].execute3 = seconds_since(t0);
-            long peak_kb = status_kb("VmHWM:") - base_kb;
-            at[k].host = time_host(host, "drawing.model", settings);
-            if (r1 != 0 || r3 != 0) std::fprintf(stderr, "iges_speed_bench: run failed (%d, %d)\n", r1, r3);
+            // Each figure is the best of `repeats` runs: the machine is shared, and what
+            // others run only ever slows a run down.
+            at[k] = Runs{1e30, 1e30, 1e30};
+            long peak_kb = 0;
+            for (int r = 0; r < repeats; ++r) {
+                auto t0 = Clock::now();
+                int r1 = execute("drawing.model", "execute.igs", settings.c_str(), 0, 1);
+                at[k].execute = std::min(at[k].execute, seconds_since(t0));
+                long base_kb = reset_peak_kb();
+                t0 = Clock::now();
+                int r3 = execute3("drawing.model", "execute3.igs", settings.c_str(), 0, 1, -1, controls, &cancel);
+                at[k].execute3 = std::min(at[k].execute3, seconds_since(t0));
+                if (r == 0) peak_kb = status_kb("VmHWM:") - base_kb;
+                at[k].host = std::min(at[k].host, time_host(host, "drawing.model", settings));
+                if (r1 != 0 || r3 != 0) std::fprintf(stderr, "iges_speed_bench: run failed (%d, %d)\n", r1, r3);
+            }
 
             std::string reference;
             {
@@ -519,9 +529,12 @@ int main(int argc, char **argv) {
             }
             IgesFile file = read_iges("execute3.igs");
             bool same = false;
-            floor_at[k] = time_floor(file, reference, &same);
-            long written = 0;
-            occt_at[k] = time_occt(file, &written);
+            floor_at[k] = occt_at[k] = 1e30;
+            for (int r = 0; r < repeats; ++r) {
+                floor_at[k] = std::min(floor_at[k], time_floor(file, reference, &same));
+                long written = 0;
+                occt_at[k] = std::min(occt_at[k], time_occt(file, &written));
+            }
             double best = std::min(at[k].execute, at[k].execute3);
             // What the module's run added to the process's resident memory at its peak.
             double bytes_per_element = peak_kb * 1024.0 / n;
@@ -556,11 +569,14 @@ int main(int argc, char **argv) {
                               "/ -c '" + settings + "'";
             for (const std::string &n : names) cmd += " " + n;
             cmd += " >/dev/null 2>&1";
-            std::fflush(nullptr);
-            auto t0 = Clock::now();
-            int status = std::system(cmd.c_str());
-            at[k] = seconds_since(t0);
-            if (status != 0) std::fprintf(stderr, "iges_speed_bench: batch -j %d failed\n", jobs[k]);
+            at[k] = 1e30;
+            for (int r = 0; r < repeats; ++r) {
+                std::fflush(nullptr);
+                auto t0 = Clock::now();
+                int status = std::system(cmd.c_str());
+                at[k] = std::min(at[k], seconds_since(t0));
+                if (status != 0) std::fprintf(stderr, "iges_speed_bench: batch -j %d failed\n", jobs[k]);
+            }
         }
         std::printf("\n== catia2iges over %d models of %d elements ==\n-j 1: %.2f s, -j 8: %.2f s, speed-up %.2f\n",
                     models, elements, at[0], at[1], at[0] / at[1]);
