@@ -16,6 +16,7 @@
 #include "support/files.h"
 #include "support/format.h"
 #include "support/index_stack.h"
+#include "support/pool.h"
 
 namespace {
 
@@ -44,8 +45,20 @@ int drawing_entities(const Drawing *d) {
     return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n);
 }
 
+// The last drawing written. Its records go back just before the next drawing is decoded,
+// or with the whole pool at the end of the run: a model's last drawing (often its only
+// one) is then not walked record by record only to be given back before the pool is.
+Drawing *held_drawing = nullptr;
+unsigned long held_generation = 0;
+
+void release_held_drawing() {
+    if (held_drawing && held_generation == pool_generation()) release_drawing(held_drawing);
+    held_drawing = nullptr;
+}
+
 // One drawing item: decoded, written and released. Returns 0, or -1 when the pool ran out.
 int translate_drawing(int j) {
+    release_held_drawing();
     Drawing *drawing = new_drawing();
     if (!drawing) return -1;
     begin_progress_stage();
@@ -59,7 +72,8 @@ int translate_drawing(int j) {
         write_drawing(drawing);
     }
     report_progress(100, 95);
-    release_drawing(drawing);
+    held_drawing = drawing;
+    held_generation = pool_generation();
     if (progress_stop_requested()) return 1;
     report_progress(100, 100);
     return err;
