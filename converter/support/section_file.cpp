@@ -29,8 +29,9 @@ const std::size_t DEFAULT_BOUND = std::size_t(64) << 20;
 struct Cursor {
     SectionFile *section;
     std::size_t at;  // read: bytes read so far
-    int file;        // read: descriptor of the named file, else -1
+    int file;        // read: descriptor of the named file, else -1; WRITING for the writing stream
 };
+const int WRITING = -2;
 
 bool make_room(SectionFile *s, std::size_t needed) {
     if (needed <= s->capacity) return true;
@@ -120,7 +121,7 @@ int seek_section(void *cookie, off64_t *offset, int whence) {
         errno = EINVAL;
         return -1;
     }
-    *offset = static_cast<off64_t>(c->file == -2 ? section_file_size(c->section) : c->at);
+    *offset = static_cast<off64_t>(c->file == WRITING ? section_file_size(c->section) : c->at);
     return 0;
 }
 
@@ -129,7 +130,7 @@ int close_section(void *cookie) {
     SectionFile *s = c->section;
     int result = 0;
     if (c->file >= 0) ::close(c->file);
-    if (c->file == -2 && s->file >= 0) {
+    if (c->file == WRITING && s->file >= 0) {
         // The written stream ends: the named file's bytes are all there.
         if (::close(s->file) != 0) result = -1;
         s->file = -1;
@@ -174,7 +175,7 @@ std::FILE *section_file_write(SectionFile *s) {
     Cursor *c = static_cast<Cursor *>(std::calloc(1, sizeof(Cursor)));
     if (!c) return nullptr;
     c->section = s;
-    c->file = -2;  // the writing stream
+    c->file = WRITING;
     cookie_io_functions_t io = {nullptr, write_section, seek_section, close_section};
     std::FILE *f = fopencookie(c, "w", io);
     if (!f) {
