@@ -276,7 +276,6 @@ struct BSplineCurveSelect {
 // One limit of a trimmed curve: kind 0 none, 30 a point, kind::TRIM_PARAMETER a parameter
 // (an angle in radians for a circle or an ellipse).
 struct TrimmingValue {
-    EntityHeader header;
     int kind;
     CartesianPoint *point;  // kind 30
     double parameter;       // kind 10000
