@@ -29,9 +29,9 @@ struct DirectoryEntry {
     unsigned char colour;
     unsigned char pen;
     unsigned char font;
+    unsigned char ring_reported;  // 1 once a break of the ring that starts here was logged
     int link_bytes;
     const unsigned char *links;  // into the model's link store
-    unsigned char ring_reported;  // 1 once a break of the ring that starts here was logged
 };
 
 // A ring as the walks see it: the entries met following next numbers from its start, in

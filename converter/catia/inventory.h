@@ -11,13 +11,11 @@ constexpr int INVENTORY_TYPES = 1004;
 struct InventoryItem {
     int type;          // CATIA element type, or INVENTORY_DRAWING
     int element;       // element number
-    int unused2;
     int parent_count;  // items listing this one as a child (a face's support also counts 1)
     int child_count;
-    int *children;     // item indices, child_count of them (pool)
-    int unused6;
     int view;          // view number (drawing and view items)
     int blanked;       // 1 when the element is not visible
+    int *children;     // item indices, child_count of them (pool)
 };
 
 struct Inventory {

@@ -20,6 +20,7 @@ namespace {
 
 // Bounds of the header values taken from the model.
 const int HEADER_NAME_LENGTH = 8;
+static_assert(HEADER_NAME_LENGTH < ENTITY_NAME_SIZE, "a source name is held whole with its terminator");
 const double THICKNESS_MAX = 100.0;
 
 // ---- the dispatch table ----

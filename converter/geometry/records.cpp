@@ -185,10 +185,6 @@ BSplineCurveSelect *new_b_spline_curve_select() { return new_record<BSplineCurve
 TrimmedCurve *new_trimmed_curve() {
     auto *c = new_record<TrimmedCurve>();
     if (c) {
-        for (int i = 0; i < 2; ++i) {
-            init_entity_header(&c->trim_1[i].header);
-            init_entity_header(&c->trim_2[i].header);
-        }
         c->sense_agreement = 1;
         c->master_representation = 2;
     }

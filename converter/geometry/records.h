@@ -21,7 +21,10 @@
 
 #include "geometry/kinds.h"
 
-constexpr int ENTITY_NAME_SIZE = 52;
+// A record's name is the label of its source element: at most eight characters, as many as
+// the Directory Entry's label field holds. Twelve bytes hold them with the terminator and the
+// padding the header's ints would add anyway: the header, carried by every record, is 64 bytes.
+constexpr int ENTITY_NAME_SIZE = 12;
 
 // The IGES directory attributes of the entity a record becomes, its label, its extra owners
 // and the source entity it was translated from.
@@ -41,6 +44,7 @@ struct EntityHeader {
     int use_count;      // owners beyond the first
     int entity_number;  // source entity identifier, -1 when none
 };
+static_assert(sizeof(EntityHeader) == 64, "every record carries a header: keep it small");
 
 // Any record: a header followed by the record's own fields.
 struct ModelEntity {
@@ -272,7 +276,6 @@ struct BSplineCurveSelect {
 // One limit of a trimmed curve: kind 0 none, 30 a point, kind::TRIM_PARAMETER a parameter
 // (an angle in radians for a circle or an ellipse).
 struct TrimmingValue {
-    EntityHeader header;
     int kind;
     CartesianPoint *point;  // kind 30
     double parameter;       // kind 10000

@@ -6,6 +6,7 @@
 
 #include "catia/decode_elements.h"
 #include "catia/translate.h"
+#include "catia_builder/drafting_curves.h"
 #include "geometry/records.h"
 #include "translate_fixture.h"
 
@@ -82,6 +83,38 @@ TEST(FillHeader, ThicknessOutsideItsRangeCountsAsNone) {
         init_entity_header(&h);
         fill_header(run.number(p), &h);
         EXPECT_EQ(h.line_weight, c.line_weight) << c.what;
+    }
+}
+
+// A name of eight characters, the longest a source element gives, reaches the Directory
+// Entry whole through every copy of the header: the conic's and its trimmed curve's, the
+// Bezier curve's made from the spline.
+TEST(FillHeader, FullLengthNamesReachTheLabel) {
+    TranslateRun run;
+    Model m = drafting_model();
+    DraftingBuilder d(m);
+    CurvesBuilder c(m);
+    d.drawing(ViewFrame{}, 1);
+    const double p[2] = {0.0, 1.0}, q[2] = {10.0, 2.0};
+    d.point(1, 1.0, 2.0, Attributes{0, false, 0, 1, 1, "POINT_01"});
+    d.line(1, p, q, Attributes{0, false, 0, 1, 1, "LINE__02"});
+    c.circle(1, CircleParameters{5.0, 1.0, 2.5, 0.0, 1.5}, Attributes{0, false, 0, 1, 1, "ARC___03"});
+    c.circle(1, CircleParameters{5.0, 1.0, 2.5, 0.0, 6.28318530717958}, Attributes{0, false, 0, 1, 1, "CIRCLE04"});
+    CurveChain chain;
+    for (int s = 0; s < 4; ++s)
+        chain.segments.push_back(CurveSegment({s * 1.0, 1.0, 0.25, 0.125}, {1.0, 0.5, -0.25, 0.0625}));
+    chain.last = 4;
+    c.curve(1, chain, Attributes{0, false, 0, 1, 1, "CURVE_05"});
+    ASSERT_TRUE(run.open(m));
+    const iges_checker::Result out = run.translate();
+    const struct { const char *name; int type; } cases[] = {
+        {"POINT_01", 116}, {"LINE__02", 110}, {"ARC___03", 100}, {"CIRCLE04", 100}, {"CURVE_05", 126},
+    };
+    for (const auto &k : cases) {
+        std::vector<int> types;
+        for (const auto &e : out.file.entities)
+            if (e.label == k.name) types.push_back(e.type);
+        EXPECT_EQ(types, std::vector<int>{k.type}) << k.name;
     }
 }
 
