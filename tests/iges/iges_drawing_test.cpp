@@ -441,7 +441,9 @@ TEST(WriteEntity, PropagationByKind) {
         write_entity(r, nullptr);
         int pushed = stack_pop();
         // The annotation writers write even an empty record.
-        if (c.kind < kind::annotation_curve_occurrence) EXPECT_EQ(pushed, 0);
+        if (c.kind < kind::annotation_curve_occurrence) {
+            EXPECT_EQ(pushed, 0);
+        }
         const EntityHeader &h = member->header;
         EXPECT_EQ(h.view, c.view);
         EXPECT_EQ(h.subordinate, c.subordinate);
