@@ -23,7 +23,7 @@ struct SectionFile {
 
 namespace {
 
-const std::size_t DEFAULT_BOUND = std::size_t(64) << 20;
+const std::size_t DEFAULT_BOUND = std::size_t(512) << 20;
 
 // A stream's place in its section.
 struct Cursor {

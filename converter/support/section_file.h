@@ -10,7 +10,7 @@ struct SectionFile;
 
 // A section file of that name (the name of the file it goes on in); null without memory.
 // The bytes held in memory are PLANEX_SECTION_MEMORY (a count of bytes) when the
-// environment sets it, else 64 MiB.
+// environment sets it, else 512 MiB (the sections of some three million entities).
 SectionFile *section_file_create(const char *name);
 // A stream writing the section from its start (what it held is dropped); null without
 // memory. Only one stream of a section is open at a time.
