@@ -573,7 +573,7 @@ void *pool_alloc(std::size_t size) {
     std::size_t units = (size + 7) / 8 + 1;
     if (units < 2) units = 2;
     if (debugging()) return debug_alloc(size, units);
-    index_runs();
+    if (run_count) index_runs();
     std::uint32_t u = static_cast<std::uint32_t>(units);
     std::uint32_t t = 0;
     if (rover_node && rover_node < node_used && nodes[rover_node].at == rover && nodes[rover_node].size >= u)
@@ -674,7 +674,7 @@ PoolStats pool_stats() {
         s.consistent = seen == debug_blocks;
         return s;
     }
-    index_runs();
+    if (run_count) index_runs();
     settle_rover();
     for (ChainNode *n = chain; n; n = n->next) {
         ++s.system_blocks;
