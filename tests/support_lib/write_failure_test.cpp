@@ -86,6 +86,7 @@ int convert_with_limit(const std::string &model, const std::string &settings, lo
     pid_t pid = fork();
     if (pid == 0) {
         if (section_memory >= 0) setenv("PLANEX_SECTION_MEMORY", std::to_string(section_memory).c_str(), 1);
+        else unsetenv("PLANEX_SECTION_MEMORY");
         // Beyond the limit a write fails with EFBIG (instead of the process being killed).
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit rl = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
