@@ -30,10 +30,6 @@ void iges_checked_write(std::FILE *file, const char *data, std::size_t n);
 // it is wider).
 void iges_put_number_slow(char *out, int width, long value);
 inline void iges_put_number(char *out, int width, long value) {
-    static const char pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
     static const bool by_library = format_library_only() != 0;
     if (value < 0 || by_library) return iges_put_number_slow(out, width, value);
     // Digits from the right, two at a time, blanks to the left.
@@ -46,7 +42,7 @@ inline void iges_put_number(char *out, int width, long value) {
     char *p = out + width;
     do {
         if (v >= 10 && p - out >= 2) {
-            const char *d = pairs + 2 * (v % 100);
+            const char *d = DIGIT_PAIRS + 2 * (v % 100);
             *--p = d[1];
             *--p = d[0];
             v /= 100;

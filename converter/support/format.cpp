@@ -85,11 +85,6 @@ struct Args {
 // Where the decimals of "k" are read, or null for 10.
 const int *real_decimals = nullptr;
 
-const char DIGIT_PAIRS[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // Writes v's decimal digits, exactly `count` of them (leading zeros kept); returns the end.
 char *put_digits(char *at, std::uint64_t v, int count) {
     char *end = at + count;

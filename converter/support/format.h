@@ -38,6 +38,13 @@ inline FormatArg format_arg(T v) {
 // against (same bytes).
 int format_library_only();
 
+// The two digits of each number below 100, one after the other ("00", "01", ... "99"): the
+// writers of integers take two digits at a time from it.
+inline constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Characters of one conversion in st_sprintf (st_fprintf allows fewer).
 constexpr int FORMAT_CONVERSION_LIMIT = 1011;
 
