@@ -71,9 +71,14 @@ char *map_aligned(std::size_t bytes) {
 }
 
 // Puts the pages of [at, at + bytes) in place now (where the system can), in one call.
+// The system takes only whole pages: the range is widened to the pages that hold it, which
+// are all of the same mapping.
 void populate(char *at, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    if (madvise(at, bytes, MADV_POPULATE_WRITE) == 0) return;
+    const std::uintptr_t page = 4096;
+    std::uintptr_t from = reinterpret_cast<std::uintptr_t>(at) & ~(page - 1);
+    std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(at) + bytes + page - 1) & ~(page - 1);
+    if (madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) == 0) return;
 #endif
     (void)at;
     (void)bytes;
