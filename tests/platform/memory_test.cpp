@@ -4,6 +4,8 @@
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -57,6 +59,27 @@ TEST(SystemBlocks, ZeroFilledAlignedAndApartInEveryOrderOfRelease) {
     }
     system_block_free(nullptr);  // ignored
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Large blocks are handed out with their pages in place, also those carved where a page
+// does not start (only the system's refusal of the whole range would leave them to fault).
+TEST(SystemBlocks, LargeBlocksHaveTheirPagesInPlace) {
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<void *> blocks;
+    for (std::size_t bytes : {std::size_t(480008), std::size_t(1 << 20) + 40, std::size_t(3 << 20)}) {
+        auto *p = static_cast<unsigned char *>(system_block_alloc(bytes));
+        ASSERT_NE(p, nullptr);
+        blocks.push_back(p);
+        auto from = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(page - 1);
+        auto to = reinterpret_cast<std::uintptr_t>(p) + bytes;
+        std::vector<unsigned char> resident((to - from + page - 1) / page);
+        ASSERT_EQ(mincore(reinterpret_cast<void *>(from), to - from, resident.data()), 0);
+        EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }), 0)
+            << bytes << " bytes at page offset " << (reinterpret_cast<std::uintptr_t>(p) & (page - 1));
+    }
+    for (void *p : blocks) system_block_free(p);
+}
+#endif
 
 TEST(SystemBlocks, RefusalsAsAsked) {
     EXPECT_EQ(system_block_alloc(0), nullptr);
