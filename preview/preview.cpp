@@ -1,33 +1,14 @@
 // The preview's entry point: read the IGES file into a scene, lay its drawings out and
-// write the picture in the asked format; also the format names and the undrawn report.
+// write the picture in the asked format; also the undrawn report.
 #include "preview/preview.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "preview/reader.h"
 #include "preview/writers.h"
 
 namespace preview {
-
-bool format_from_name(const std::string &name, Format *format) {
-    std::string n;
-    for (char c : name) n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (n == "svg") *format = Format::svg;
-    else if (n == "png") *format = Format::png;
-    else if (n == "pdf") *format = Format::pdf;
-    else return false;
-    return true;
-}
-
-bool format_from_path(const std::string &path, Format *format) {
-    size_t dot = path.rfind('.'), slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    return format_from_name(path.substr(dot + 1), format);
-}
-
-const char *format_extension(Format f) { return f == Format::svg ? "svg" : f == Format::png ? "png" : "pdf"; }
 
 Layout layout_of(const Scene &scene) {
     Layout l;

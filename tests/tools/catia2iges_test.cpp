@@ -745,6 +745,20 @@ TEST_F(HostCli, PicturesAreDrawnByTheWorkersAndWhatTheyLeaveOutIsReported) {
     ASSERT_EQ(w.status, 0) << w.err;
     EXPECT_TRUE(contains(w.out, "R 0\nU 5001 0 2\nV " + dir.file("p.png") + "\n")) << w.out;
     EXPECT_TRUE(file_exists("p.png"));
+
+    // The drawing is a module of its own, loaded only to draw: a program without it still
+    // converts, and says why each picture is missing.
+    fs::create_directory("lone");
+    fs::copy_file(bin("catia2iges"), dir.file("lone/catia2iges"));
+    fs::permissions(dir.file("lone/catia2iges"), fs::perms::owner_all);
+    Result lone = finish(start({dir.file("lone/catia2iges"), "--worker", bin("fake_planex.so"), dir.file("b.model"),
+                                dir.file("q.igs"), dir.file("settings.vnt"), "1", dir.file("work"), "png"}));
+    ASSERT_EQ(lone.status, 0) << lone.err;
+    EXPECT_TRUE(contains(lone.out, "R 0\nX cannot load the preview module " + dir.file("lone/catia2iges_preview.so") +
+                                       ": "))
+        << lone.out;
+    EXPECT_TRUE(file_exists("q.igs"));
+    EXPECT_FALSE(file_exists("q.png"));
 }
 
 TEST_F(HostCli, WorkerPassesProgressAndResultToTheBatch) {

@@ -18,6 +18,10 @@ namespace host {
 // ../lib/planex/ (an installed tree). When neither exists, the one beside the program, so
 // that the loading error names a path.
 std::string default_module(const std::string &self_dir);
+// The drawing of --preview, a module of its own (catia2iges_preview.so) so that a worker
+// that draws nothing does not load the libraries that read and draw IGES files: found as
+// the converter module is.
+std::string preview_module(const std::string &self_dir);
 // The default settings file: ../share/planex/Config.vnt of an installed tree, else the
 // project's config/Config.vnt seen from the build's bin folder. "" when none exists.
 std::string default_settings(const std::string &self_dir);

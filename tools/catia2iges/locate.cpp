@@ -14,14 +14,22 @@ bool is_file(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-}  // namespace
-
-std::string default_module(const std::string &self_dir) {
-    const std::string beside = self_dir + "/planex.so";
-    const std::string installed = self_dir + "/../lib/planex/planex.so";
+// `file` beside the program, else in the installed library folder; the one beside the
+// program when neither exists, so that the loading error names a path.
+std::string beside_or_installed(const std::string &self_dir, const char *file) {
+    const std::string beside = self_dir + "/" + file;
+    const std::string installed = self_dir + "/../lib/planex/" + file;
     if (is_file(beside)) return beside;
     if (is_file(installed)) return absolute_path(installed);
     return beside;
+}
+
+}  // namespace
+
+std::string default_module(const std::string &self_dir) { return beside_or_installed(self_dir, "planex.so"); }
+
+std::string preview_module(const std::string &self_dir) {
+    return beside_or_installed(self_dir, "catia2iges_preview.so");
 }
 
 std::string default_settings(const std::string &self_dir) {

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
+#include "cluster.h"
 #include "host.h"
 #include "planex.h"
+#include "platform/modules.h"
 
 namespace host {
 
@@ -35,6 +38,44 @@ bool preview_format_known(const std::string &format) {
     return preview::format_from_name(format, &f);
 }
 
+namespace {
+
+using PreviewPartFn = char *(*)(const char *part, const char *picture, int format, int skip_copies);
+using PreviewFreeFn = void (*)(char *lines);
+
+// The drawing module, loaded once by the first part to draw; "" and the functions when it
+// loaded, else the reason.
+struct PreviewModule {
+    std::string error;
+    PreviewPartFn part = nullptr;
+    PreviewFreeFn release = nullptr;
+};
+
+const PreviewModule &preview_module_loaded() {
+    static const PreviewModule loaded = [] {
+        PreviewModule m;
+        std::error_code ec;
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+        std::string dir = ec ? std::string(".") : directory_part(self);
+        if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+        const std::string path = preview_module(dir);
+        std::string why;
+        // Kept loaded to the end of the process, like the libraries it brings.
+        platform::Module *module = platform::module_load(path, &why);
+        if (!module) {
+            m.error = "cannot load the preview module " + path + ": " + why;
+            return m;
+        }
+        m.part = reinterpret_cast<PreviewPartFn>(platform::module_symbol(module, "catia2iges_preview_part"));
+        m.release = reinterpret_cast<PreviewFreeFn>(platform::module_symbol(module, "catia2iges_preview_free"));
+        if (!m.part || !m.release) m.error = "the preview module " + path + " has no catia2iges_preview_part";
+        return m;
+    }();
+    return loaded;
+}
+
+}  // namespace
+
 std::string draw_previews(const std::string &format_name, const std::string &output, const std::string &profile) {
     preview::Format format;
     if (!preview::format_from_name(format_name, &format)) return std::string();
@@ -47,13 +88,20 @@ std::string draw_previews(const std::string &format_name, const std::string &out
     std::string lines;
     for (const std::string &part : parts) {
         if (!regular_file(part)) continue;  // nothing written, or no drafting: the batch says so
+        const PreviewModule &m = preview_module_loaded();
+        if (!m.error.empty()) {
+            lines += "X " + one_line(m.error) + "\n";
+            continue;
+        }
         const std::string picture = strip_extension(part) + "." + preview::format_extension(format);
-        preview::RenderOptions options;
-        options.skip_geometry_copies = profile == "geometry";
-        preview::RenderResult r = preview::render_iges(part, picture, format, options);
-        for (const preview::Undrawn &u : r.undrawn)
-            lines += "U " + std::to_string(u.type) + " " + std::to_string(u.form) + " " + std::to_string(u.count) + "\n";
-        lines += r.ok ? "V " + one_line(picture) + "\n" : "X " + one_line(r.error) + "\n";
+        const int code = format == preview::Format::svg ? 0 : format == preview::Format::png ? 1 : 2;
+        char *drawn = m.part(part.c_str(), picture.c_str(), code, profile == "geometry");
+        if (!drawn) {
+            lines += "X no memory left to draw " + one_line(picture) + "\n";
+            continue;
+        }
+        lines += drawn;
+        m.release(drawn);
     }
     return lines;
 }
