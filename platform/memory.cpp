@@ -160,4 +160,13 @@ extern "C" void system_block_free(void *block) {
     else std::free(p);
 }
 
+extern "C" void *system_span_reserve(std::size_t bytes) {
+    if (PLATFORM_HEAP_ONLY || bytes == 0 || bytes > SIZE_MAX / 2) return nullptr;
+    return map_aligned((bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
+}
+
+extern "C" void system_span_release(void *span, std::size_t bytes) {
+    if (span) munmap(span, (bytes + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1));
+}
+
 extern "C" void system_block_fail_next(int count) { fail_next = count < 0 ? 0 : count; }

@@ -1,4 +1,5 @@
-// System memory blocks for the converter's pool: zero-filled on allocation, freed by address.
+// System memory for the converter: blocks for its pool, zero-filled on allocation and freed
+// by address, and spans of address space for buffers that grow.
 #pragma once
 #include <cstddef>
 
@@ -7,6 +8,13 @@ extern "C" {
 void *system_block_alloc(std::size_t bytes);
 // Returns a block obtained from system_block_alloc; null is ignored.
 void system_block_free(void *block);
+// Address space for a buffer that grows to at most `bytes` bytes: zero-filled, its pages
+// supplied as they are first written (offered for large pages), so that the buffer never
+// moves nor is copied as it grows. Null when the system refuses it, and always under
+// AddressSanitizer, which watches only the heap: the caller then grows a heap block.
+void *system_span_reserve(std::size_t bytes);
+// Gives back a span of that many bytes; null is ignored.
+void system_span_release(void *span, std::size_t bytes);
 // Tests only: make the next `count` allocations fail (count 0 restores normal service).
 void system_block_fail_next(int count);
 }

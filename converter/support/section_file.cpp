@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/memory.h"
+
 struct SectionFile {
     char name[64];
     std::size_t bound;     // bytes held in memory at most
     char *memory;
     std::size_t held;      // bytes in memory
     std::size_t capacity;  // bytes allocated
+    std::size_t span;      // bytes of the reserved span `memory` is, 0 for a heap block
     int file;              // descriptor of the named file while written, else -1
     bool file_made;        // the named file was made by this section
     std::size_t in_file;   // bytes written to the named file
@@ -33,8 +36,20 @@ struct Cursor {
 };
 const int WRITING = -2;
 
+// Sections of the default bound and beyond are held in a span of address space of the
+// bound's size: its pages come as records are written, in large pages, and nothing is
+// copied as the section grows. Smaller bounds, or a span refused, grow a heap block.
+const std::size_t SPAN_FROM = std::size_t(8) << 20;
+
 bool make_room(SectionFile *s, std::size_t needed) {
     if (needed <= s->capacity) return true;
+    if (!s->memory && s->bound >= SPAN_FROM) {
+        if (void *span = system_span_reserve(s->bound)) {
+            s->memory = static_cast<char *>(span);
+            s->capacity = s->span = s->bound;
+            return true;
+        }
+    }
     std::size_t grown = s->capacity ? s->capacity : 64 * 1024;
     while (grown < needed) grown *= 2;
     if (grown > s->bound) grown = s->bound;
@@ -232,6 +247,7 @@ void section_file_destroy(SectionFile *s) {
         struct stat st;
         if (lstat(s->name, &st) == 0 && S_ISREG(st.st_mode)) ::unlink(s->name);
     }
-    std::free(s->memory);
+    if (s->span) system_span_release(s->memory, s->span);
+    else std::free(s->memory);
     std::free(s);
 }

@@ -1,6 +1,7 @@
 // System blocks: zero-filled, aligned, independent of each other, whatever their size
 // (heap blocks, blocks carved from shared regions, blocks with a mapping of their own) and
-// whatever order they go back in, and zero-filled again once their memory was used.
+// whatever order they go back in, and zero-filled again once their memory was used; spans
+// of address space for growing buffers.
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,36 @@ TEST(SystemBlocks, LargeBlocksHaveTheirPagesInPlace) {
     for (void *p : blocks) system_block_free(p);
 }
 #endif
+
+// A span is zero-filled as far as it reaches, takes writes anywhere in it, and two spans
+// are apart. Under AddressSanitizer none is given: the callers grow heap blocks.
+TEST(SystemSpans, ZeroFilledWritableAndApart) {
+    const std::size_t bytes = (64 << 20) + 40;
+    auto *a = static_cast<unsigned char *>(system_span_reserve(bytes));
+    auto *b = static_cast<unsigned char *>(system_span_reserve(bytes));
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(b, nullptr);
+#else
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b >= a + bytes || a >= b + bytes);
+    for (std::size_t k = 0; k < bytes; k += (1 << 20) + 7) EXPECT_EQ(a[k], 0) << k;
+    EXPECT_TRUE(all_zero(a + bytes - 4096, 4096));
+    std::memset(a, 1, 4096);
+    std::memset(a + bytes - 4096, 2, 4096);
+    std::memset(b + bytes - 4096, 3, 4096);
+    EXPECT_EQ(a[0], 1);
+    EXPECT_EQ(a[bytes - 1], 2);
+    EXPECT_EQ(b[bytes - 1], 3);
+    EXPECT_EQ(b[0], 0);
+#endif
+    system_span_release(a, bytes);
+    system_span_release(b, bytes);
+    system_span_release(nullptr, bytes);  // ignored
+    EXPECT_EQ(system_span_reserve(0), nullptr);
+    EXPECT_EQ(system_span_reserve(SIZE_MAX), nullptr);
+}
 
 TEST(SystemBlocks, RefusalsAsAsked) {
     EXPECT_EQ(system_block_alloc(0), nullptr);

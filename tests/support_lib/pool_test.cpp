@@ -324,7 +324,9 @@ TEST_F(PoolTest, FirstFitsAreThoseOfAPlainFreeList) {
             live_units -= live[k].units;
             live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
         }
-        if (op % 4000 == 0) ASSERT_TRUE(pool_stats().consistent) << "op " << op;
+        if (op % 4000 == 0) {
+            ASSERT_TRUE(pool_stats().consistent) << "op " << op;
+        }
     }
     PoolStats s = pool_stats();
     EXPECT_EQ(s.system_blocks, 1);
