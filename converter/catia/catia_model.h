@@ -100,6 +100,7 @@ struct CatiaModel {
 
     double pens[6];
     int pens_valid;   // 1: read; 0: not yet looked up; <0: the lookup's error, remembered
+    int arrow_sizes_missing_reported;  // 1 once the run was told the model has no arrow sizes
     // Settings element of each settings block looked up (0: not yet; <0: the lookup's error).
     int settings_element[3];
     int link_cursor;

@@ -5,11 +5,15 @@
 #include <cmath>
 
 #include "catia/catia_access.h"
+#include "catia/catia_model.h"
 #include "catia/decode_elements.h"
 #include "catia/translate.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
+#include "support/files.h"
+#include "support/format.h"
 #include "support/pool.h"
 
 namespace {
@@ -391,7 +395,18 @@ int decode_leader(int number, TerminatorSymbol *leader, int flag) {
     }
 
     double arrow_angle = 0.0, arrow_size = 0.0;
-    settings_block2_values(&arrow_angle, &arrow_size);
+    if (settings_block2_values(&arrow_angle, &arrow_size) != 0) {
+        // The leader is still written, with an arrow of size 0: said once for the model.
+        CatiaModel *m = catia_model();
+        if (!m->arrow_sizes_missing_reported) {
+            m->arrow_sizes_missing_reported = 1;
+            st_fprintf(error_log(), "\n> parametres du modele sans angle ni taille de fleche (bloc 2 absent ou de "
+                                    "moins de 80 octets) : fleches des reperes de taille 0");
+            run_warning(WARNING_OTHER,
+                        "the model's settings hold no arrow angle and size (block 2 of the settings element is "
+                        "missing or shorter than 80 bytes): leader arrows are written with size 0");
+        }
+    }
     const double y_scale = arrow_size * l.k;
     const double x_scale = 4.0 * std::tan(arrow_angle) * arrow_size * l.k;
     if (!build_leader(leader, x_scale, y_scale, end[0], end[1], 0.0, 0.0, 1, LEADER_SYMBOL, &start[0], &start[1],

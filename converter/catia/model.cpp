@@ -73,6 +73,7 @@ void catia_release_directory() {
     m->missing_start_reported = 0;
     for (int &s : m->settings_element) s = 0;
     m->pens_valid = 0;
+    m->arrow_sizes_missing_reported = 0;
     pool_free(m->entries);
     pool_free(m->link_store);
     pool_free(m->map);

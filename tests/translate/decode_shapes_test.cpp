@@ -12,6 +12,7 @@
 #include "catia_builder/drafting_shapes.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
+#include "support/element_report.h"
 #include "support/files.h"
 #include "support/pool.h"
 #include "translate_fixture.h"
@@ -286,6 +287,41 @@ TEST_F(Shapes, LeaderInAViewOfNoScaleIsDrawnAsItIs) {
     const auto *styled = static_cast<const StyledItem *>(
         static_cast<const TerminatorSymbol *>(ref.member)->annotated_curve->member);
     EXPECT_EQ(points_of(polyline_of(styled->item)), (Points{{6, 1}, {1, 1}}));
+}
+
+// A model whose settings give no arrow sizes still has its leaders, with arrows of size 0,
+// and the run is told so once.
+TEST(ShapesWithoutArrowSizes, LeadersKeepTheirLinesAndTheRunIsToldOnce) {
+    for (bool short_settings : {false, true}) {
+        SCOPED_TRACE(short_settings ? "no block 2" : "no settings element");
+        Model m;
+        if (short_settings) {
+            SettingsElement settings;
+            settings.pens = std::array<double, 6>{0.1, 0.2, 0.3, 0.4, 0.5, 0.6};
+            m.add_settings(settings);
+        }
+        DraftingBuilder d(m);
+        d.drawing(ViewFrame{}, 1);
+        ShapesBuilder s(m);
+        const Handle a = s.leader(1, LeaderParameters{1, 1, 0, 5, 1, std::nullopt});
+        const Handle b = s.leader(1, LeaderParameters{2, 2, 0, 5, 1, std::nullopt});
+        TranslateRun run;
+        ASSERT_TRUE(run.open(m));
+        element_report_reset();
+        for (Handle h : {a, b}) {
+            EntityRef ref{0, {}, nullptr};
+            decode_element(run.number(h), &ref);
+            ASSERT_EQ(ref.kind, 816);
+            const auto *t = static_cast<const TerminatorSymbol *>(ref.member);
+            const auto *symbol = static_cast<const DefinedSymbol *>(t->item->member);
+            EXPECT_EQ(symbol->target->y_scale, 0.0);
+            EXPECT_EQ(symbol->target->x_scale, 0.0);
+            release_decoded(ref);
+        }
+        ASSERT_EQ(run_warning_count(), 1);
+        EXPECT_EQ(run_warning_at(0)->code, WARNING_OTHER);
+        EXPECT_NE(std::strstr(run_warning_at(0)->text, "no arrow angle and size"), nullptr);
+    }
 }
 
 // Geometry data cut to `bytes` bytes.
