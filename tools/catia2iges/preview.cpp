@@ -43,36 +43,55 @@ namespace {
 using PreviewPartFn = char *(*)(const char *part, const char *picture, int format, int skip_copies);
 using PreviewFreeFn = void (*)(char *lines);
 
-// The drawing module, loaded once by the first part to draw; "" and the functions when it
-// loaded, else the reason.
-struct PreviewModule {
-    std::string error;
-    PreviewPartFn part = nullptr;
-    PreviewFreeFn release = nullptr;
-};
-
-const PreviewModule &preview_module_loaded() {
-    static const PreviewModule loaded = [] {
-        PreviewModule m;
+// The drawing module, loaded by the first part to draw and unloaded with this object.
+class PreviewModule {
+public:
+    PreviewModule() = default;
+    PreviewModule(const PreviewModule &) = delete;
+    PreviewModule &operator=(const PreviewModule &) = delete;
+    ~PreviewModule() {
+        if (module_) platform::module_unload(module_);
+    }
+    // True when the functions are there; else error() says why.
+    bool load() {
+        if (tried_) return part_ != nullptr;
+        tried_ = true;
         std::error_code ec;
         const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
         std::string dir = ec ? std::string(".") : directory_part(self);
         if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
         const std::string path = preview_module(dir);
         std::string why;
-        // Kept loaded to the end of the process, like the libraries it brings.
-        platform::Module *module = platform::module_load(path, &why);
-        if (!module) {
-            m.error = "cannot load the preview module " + path + ": " + why;
-            return m;
+        module_ = platform::module_load(path, &why);
+        if (!module_) {
+            error_ = "cannot load the preview module " + path + ": " + why;
+            return false;
         }
-        m.part = reinterpret_cast<PreviewPartFn>(platform::module_symbol(module, "catia2iges_preview_part"));
-        m.release = reinterpret_cast<PreviewFreeFn>(platform::module_symbol(module, "catia2iges_preview_free"));
-        if (!m.part || !m.release) m.error = "the preview module " + path + " has no catia2iges_preview_part";
-        return m;
-    }();
-    return loaded;
-}
+        part_ = reinterpret_cast<PreviewPartFn>(platform::module_symbol(module_, "catia2iges_preview_part"));
+        free_ = reinterpret_cast<PreviewFreeFn>(platform::module_symbol(module_, "catia2iges_preview_free"));
+        if (!part_ || !free_) {
+            part_ = nullptr;
+            error_ = "the preview module " + path + " has no catia2iges_preview_part";
+        }
+        return part_ != nullptr;
+    }
+    const std::string &error() const { return error_; }
+    // The protocol lines of one part.
+    std::string draw(const std::string &part, const std::string &picture, int format, bool skip_copies) {
+        char *drawn = part_(part.c_str(), picture.c_str(), format, skip_copies ? 1 : 0);
+        if (!drawn) return "X no memory left to draw " + one_line(picture) + "\n";
+        std::string lines = drawn;
+        free_(drawn);
+        return lines;
+    }
+
+private:
+    bool tried_ = false;
+    platform::Module *module_ = nullptr;
+    PreviewPartFn part_ = nullptr;
+    PreviewFreeFn free_ = nullptr;
+    std::string error_;
+};
 
 }  // namespace
 
@@ -85,23 +104,17 @@ std::string draw_previews(const std::string &format_name, const std::string &out
         for (const std::string &p : report.parts) parts.push_back(directory_part(output) + file_part(p));
     else
         parts.push_back(output);
+    PreviewModule module;
     std::string lines;
     for (const std::string &part : parts) {
         if (!regular_file(part)) continue;  // nothing written, or no drafting: the batch says so
-        const PreviewModule &m = preview_module_loaded();
-        if (!m.error.empty()) {
-            lines += "X " + one_line(m.error) + "\n";
+        if (!module.load()) {
+            lines += "X " + one_line(module.error()) + "\n";
             continue;
         }
         const std::string picture = strip_extension(part) + "." + preview::format_extension(format);
         const int code = format == preview::Format::svg ? 0 : format == preview::Format::png ? 1 : 2;
-        char *drawn = m.part(part.c_str(), picture.c_str(), code, profile == "geometry");
-        if (!drawn) {
-            lines += "X no memory left to draw " + one_line(picture) + "\n";
-            continue;
-        }
-        lines += drawn;
-        m.release(drawn);
+        lines += module.draw(part, picture, code, profile == "geometry");
     }
     return lines;
 }
