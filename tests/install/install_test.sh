@@ -13,7 +13,7 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "cmake --install"; }
 
 for f in bin/catia2iges bin/vantshell bin/igesview lib/planex/planex.so lib/planex/libvantplatform.so \
-         lib/planex/catia2iges_preview.so include/planex.h \
+         lib/planex/catia2iges_preview.so lib/planex/libvantgui.so lib/planex/libvantcagd.so include/planex.h \
          lib/pkgconfig/planex.pc share/planex/Config.vnt share/planex/examples/plan.model \
          share/planex/slurm/convert-array.sbatch share/planex/slurm/merge-reports.sbatch \
          share/planex/slurm/submit.sh share/man/man1/catia2iges.1.gz share/man/man1/vantshell.1.gz \
@@ -29,8 +29,11 @@ runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
 for p in bin/catia2iges bin/vantshell; do
   [ "$(runpath "$prefix/$p")" = '$ORIGIN/../lib/planex' ] || fail "$p RUNPATH is '$(runpath "$prefix/$p")'"
 done
-[ "$(runpath "$prefix/lib/planex/planex.so")" = '$ORIGIN' ] || fail "planex.so RUNPATH is '$(runpath "$prefix/lib/planex/planex.so")'"
-for p in bin/catia2iges bin/vantshell lib/planex/planex.so lib/planex/catia2iges_preview.so; do
+for p in planex.so libvantgui.so libvantcagd.so; do
+  [ "$(runpath "$prefix/lib/planex/$p")" = '$ORIGIN' ] || fail "$p RUNPATH is '$(runpath "$prefix/lib/planex/$p")'"
+done
+for p in bin/catia2iges bin/vantshell lib/planex/planex.so lib/planex/catia2iges_preview.so lib/planex/libvantgui.so \
+         lib/planex/libvantcagd.so; do
   if readelf -d "$prefix/$p" | grep -q "$build"; then fail "$p refers to the build folder"; fi
 done
 
