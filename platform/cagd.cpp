@@ -1,6 +1,7 @@
 // The curve and surface library layer: its records are made and freed here; the operations
 // that need Open CASCADE are done by libvantcagd.so, loaded beside this library by the first
 // of them, so that a program which never asks for one never loads Open CASCADE.
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -43,6 +44,9 @@ Backend load_backend(const std::string &file) {
     return b;
 }
 
+// The file a test asked the next operation to load instead; the flag spares the lock to
+// every other operation.
+std::atomic<bool> next_file_set{false};
 std::mutex next_file_lock;
 std::string next_file;
 
@@ -50,9 +54,10 @@ std::string next_file;
 // library cannot be loaded.
 const CagdOperations *operations(const char *what) {
     std::string once;
-    {
+    if (next_file_set.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> hold(next_file_lock);
         once.swap(next_file);
+        next_file_set.store(false, std::memory_order_release);
     }
     if (!once.empty()) {
         Backend b = load_backend(once);
@@ -73,6 +78,7 @@ void cagd_clear_error() { last_error.clear(); }
 void cagd_backend_file_next(const std::string &file) {
     std::lock_guard<std::mutex> hold(next_file_lock);
     next_file = file;
+    next_file_set.store(!file.empty(), std::memory_order_release);
 }
 
 const char *cagd_last_error() { return last_error.c_str(); }
