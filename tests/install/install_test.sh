@@ -96,6 +96,14 @@ rm -rf "$tmp/work/out"
 (cd "$tmp/work" && env -i PATH=/usr/bin:/bin "${keep[@]}" "$tmp/moved/bin/catia2iges" -q -o out/ plan.model \
    >"$tmp/run.log" 2>&1) || { cat "$tmp/run.log"; fail "the moved tree did not convert"; }
 cmp "$tmp/ref/out/plan-gi-2d.igs" "$tmp/work/out/plan-gi-2d.igs" || fail "the moved tree wrote another IGES file"
+# The window and curve libraries, loaded on first use from beside libvantplatform.so, find
+# what they need from there too.
+for l in libvantgui.so libvantcagd.so; do
+  deps=$(env -i PATH=/usr/bin:/bin ldd "$tmp/moved/lib/planex/$l")
+  if [[ "$deps" == *"not found"* ]] || [[ "$deps" != *"$tmp/moved/lib/planex/libvantplatform.so"* ]]; then
+    fail "the moved $l does not find its libraries: $deps"
+  fi
+done
 # Its catia2iges draws the picture of each output beside it.
 rm -rf "$tmp/work/out"
 (cd "$tmp/work" && env -i PATH=/usr/bin:/bin "${keep[@]}" "$tmp/moved/bin/catia2iges" -q --preview png -o out/ plan.model \
