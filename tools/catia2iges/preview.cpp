@@ -47,6 +47,7 @@ using PreviewFreeFn = void (*)(char *lines);
 // loaded, else the reason.
 struct PreviewModule {
     std::string error;
+    platform::Module *module = nullptr;  // kept to the end of the process
     PreviewPartFn part = nullptr;
     PreviewFreeFn release = nullptr;
 };
@@ -61,7 +62,7 @@ const PreviewModule &preview_module_loaded() {
         const std::string path = preview_module(dir);
         std::string why;
         // Kept loaded to the end of the process, like the libraries it brings.
-        platform::Module *module = platform::module_load(path, &why);
+        platform::Module *module = m.module = platform::module_load(path, &why);
         if (!module) {
             m.error = "cannot load the preview module " + path + ": " + why;
             return m;
