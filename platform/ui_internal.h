@@ -70,3 +70,29 @@ void ui_gui_progress_points(void *gui, int bar, int points);
 void ui_gui_progress_list_add(void *gui, const char *text);
 void ui_gui_progress_destroy(void *gui);
 void ui_gui_progress_title(void *gui, const char *text);
+
+// The window backend is a library of its own (libvantgui.so, beside libvantplatform.so),
+// loaded by the first ui_gui_* call; its export returns this table. Without it there is no
+// display: ui_gui_available() is false and the other calls do nothing.
+struct UiGuiOperations {
+    bool (*available)();
+    void (*create)(UiDialogState &dialog);
+    void (*destroy)(UiDialogState &dialog);
+    void (*flush)();
+    void (*run_modal)(UiHandle dialog);
+    int (*run_loop)(bool &quit, int &code);
+    void (*pump)();
+    void (*click)(UiHandle dialog, int id);
+    bool (*edit_cursor)(UiHandle dialog, int id, int &position, int &length);
+    int (*message_box)(UiHandle owner, const char *text, const char *caption, UiIcon icon, UiButtons buttons);
+    bool (*show_text)(UiHandle owner, const char *title, const std::string &text);
+    bool (*choose_file)(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path);
+    void *(*progress_create)(UiHandle owner, UiHandle window);
+    void (*progress_points)(void *gui, int bar, int points);
+    void (*progress_list_add)(void *gui, const char *text);
+    void (*progress_destroy)(void *gui);
+    void (*progress_title)(void *gui, const char *text);
+};
+
+constexpr const char *kUiGuiLibrary = "libvantgui.so";
+constexpr const char *kUiGuiOperationsSymbol = "vant_ui_gui_operations";

@@ -13,7 +13,7 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || { cat "$tmp/install.log"; fail "cmake --install"; }
 
 for f in bin/catia2iges bin/vantshell bin/igesview lib/planex/planex.so lib/planex/libvantplatform.so \
-         lib/planex/catia2iges_preview.so include/planex.h \
+         lib/planex/catia2iges_preview.so lib/planex/libvantgui.so lib/planex/libvantcagd.so include/planex.h \
          lib/pkgconfig/planex.pc share/planex/Config.vnt share/planex/examples/plan.model \
          share/planex/slurm/convert-array.sbatch share/planex/slurm/merge-reports.sbatch \
          share/planex/slurm/submit.sh share/man/man1/catia2iges.1.gz share/man/man1/vantshell.1.gz \
@@ -29,8 +29,11 @@ runpath() { readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p'; }
 for p in bin/catia2iges bin/vantshell; do
   [ "$(runpath "$prefix/$p")" = '$ORIGIN/../lib/planex' ] || fail "$p RUNPATH is '$(runpath "$prefix/$p")'"
 done
-[ "$(runpath "$prefix/lib/planex/planex.so")" = '$ORIGIN' ] || fail "planex.so RUNPATH is '$(runpath "$prefix/lib/planex/planex.so")'"
-for p in bin/catia2iges bin/vantshell lib/planex/planex.so lib/planex/catia2iges_preview.so; do
+for p in planex.so libvantgui.so libvantcagd.so; do
+  [ "$(runpath "$prefix/lib/planex/$p")" = '$ORIGIN' ] || fail "$p RUNPATH is '$(runpath "$prefix/lib/planex/$p")'"
+done
+for p in bin/catia2iges bin/vantshell lib/planex/planex.so lib/planex/catia2iges_preview.so lib/planex/libvantgui.so \
+         lib/planex/libvantcagd.so; do
   if readelf -d "$prefix/$p" | grep -q "$build"; then fail "$p refers to the build folder"; fi
 done
 
@@ -93,6 +96,14 @@ rm -rf "$tmp/work/out"
 (cd "$tmp/work" && env -i PATH=/usr/bin:/bin "${keep[@]}" "$tmp/moved/bin/catia2iges" -q -o out/ plan.model \
    >"$tmp/run.log" 2>&1) || { cat "$tmp/run.log"; fail "the moved tree did not convert"; }
 cmp "$tmp/ref/out/plan-gi-2d.igs" "$tmp/work/out/plan-gi-2d.igs" || fail "the moved tree wrote another IGES file"
+# The window and curve libraries, loaded on first use from beside libvantplatform.so, find
+# what they need from there too.
+for l in libvantgui.so libvantcagd.so; do
+  deps=$(env -i PATH=/usr/bin:/bin ldd "$tmp/moved/lib/planex/$l")
+  if [[ "$deps" == *"not found"* ]] || [[ "$deps" != *"$tmp/moved/lib/planex/libvantplatform.so"* ]]; then
+    fail "the moved $l does not find its libraries: $deps"
+  fi
+done
 # Its catia2iges draws the picture of each output beside it.
 rm -rf "$tmp/work/out"
 (cd "$tmp/work" && env -i PATH=/usr/bin:/bin "${keep[@]}" "$tmp/moved/bin/catia2iges" -q --preview png -o out/ plan.model \

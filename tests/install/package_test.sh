@@ -36,6 +36,8 @@ sort >"$tmp/expected" <<'LIST'
 ./usr/include/planex.h
 ./usr/lib/pkgconfig/planex.pc
 ./usr/lib/planex/catia2iges_preview.so
+./usr/lib/planex/libvantcagd.so
+./usr/lib/planex/libvantgui.so
 ./usr/lib/planex/libvantplatform.so
 ./usr/lib/planex/planex.so
 ./usr/share/man/man1/catia2iges.1.gz

@@ -7,7 +7,10 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "platform/cagd_backend.h"
 
 namespace {
 
@@ -284,6 +287,65 @@ TEST(CagdSurface, OffsetOfAPlaneAndOfACylinder) {
         EXPECT_NEAR(std::hypot(p[0], p[1]), 1.5, 1e-3);
     }
     EXPECT_EQ(cagd_offset_surface(plane.get(), 1.0, 0.0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The operations that need Open CASCADE are done by a library loaded on first use. When it
+// cannot be loaded each of them returns null and says which file and why; the library the
+// process already holds keeps working.
+TEST(CagdLibrary, AnOperationWithoutItsLibraryReturnsNullAndNamesTheFile) {
+    Curve curve = make(clamped_cubic);
+    Surface plane = make_surface(2, 2, 2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                 [](int u, int v) { return P3{double(u), double(v), 0.0}; });
+    ASSERT_TRUE(curve && plane);
+    struct Operation {
+        const char *name;
+        bool (*works)(const CagdCurve *c, const CagdSurface *s);
+    };
+    const Operation operations[] = {
+        {"region de courbe", [](const CagdCurve *c, const CagdSurface *) { return Curve(cagd_curve_region(c, 0.5, 2.5)) != nullptr; }},
+        {"morceaux de Bezier",
+         [](const CagdCurve *c, const CagdSurface *) { return Curve(cagd_curve_to_cubic_beziers(c, 100.0)) != nullptr; }},
+        {"region de surface", [](const CagdCurve *, const CagdSurface *s) {
+             return Surface(cagd_surface_region(s, 0.25, 0.75, CAGD_DIRECTION_V)) != nullptr;
+         }},
+        {"surface decalee",
+         [](const CagdCurve *, const CagdSurface *s) { return Surface(cagd_offset_surface(s, 1.0, 1e-4)) != nullptr; }},
+    };
+    const std::string here = PLANEX_BINARY_DIR;
+    struct Load {
+        std::string file;
+        std::string reason;  // what the last error says after "cagd : <operation> : "
+        bool dlerror_follows;
+    };
+    const Load loads[] = {
+        // A path is taken as it is; dlerror() follows the file's name.
+        {"/nonexistent/libvantcagd.so", "cannot load /nonexistent/libvantcagd.so: /nonexistent/libvantcagd.so: ", true},
+        // A name is looked for beside the platform library, not in the current directory.
+        {"libvantmissing.so", "cannot load " + here + "/libvantmissing.so: ", true},
+        // A library that loads but has no table of operations.
+        {"libvantplatform.so", here + "/libvantplatform.so has no vant_cagd_operations", false},
+    };
+    for (const Operation &op : operations) {
+        for (const Load &load : loads) {
+            SCOPED_TRACE(std::string(op.name) + " with " + load.file);
+            cagd_backend_file_next(load.file);
+            EXPECT_FALSE(op.works(curve.get(), plane.get()));
+            const std::string error = cagd_last_error();
+            const std::string prefix = std::string("cagd : ") + op.name + " : " + load.reason;
+            if (load.dlerror_follows) {
+                EXPECT_EQ(error.substr(0, prefix.size()), prefix);
+                EXPECT_GT(error.size(), prefix.size()) << "no reason from the loader";
+            } else {
+                EXPECT_EQ(error, prefix);
+            }
+            EXPECT_TRUE(op.works(curve.get(), plane.get())) << cagd_last_error();
+            EXPECT_STREQ(cagd_last_error(), "");
+        }
+    }
 }
 
 }  // namespace

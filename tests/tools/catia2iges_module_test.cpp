@@ -6,12 +6,13 @@
 #include <cstdlib>
 
 #include "catia_builder/catia_builder.h"
+#include "catia_builder/drafting_elements.h"
 #include "fixtures/test_env.h"
 
 namespace {
 
-std::string run_host(const std::string &args, int *status) {
-    std::string cmd = std::string(PLANEX_BINARY_DIR) + "/catia2iges " + args + " >host.out 2>host.err";
+std::string run_host(const std::string &args, int *status, const std::string &environment = "") {
+    std::string cmd = environment + std::string(PLANEX_BINARY_DIR) + "/catia2iges " + args + " >host.out 2>host.err";
     int s = std::system(cmd.c_str());
     *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
     return test_env::read_file("host.out");
@@ -72,6 +73,36 @@ TEST(HostOnModule, ParallelBatchKeepsEachLogToItsModel) {
         EXPECT_EQ(log.find("> Input file : ", input + 1), std::string::npos) << log;
         EXPECT_NE(log.find("> Model : M" + n + " (1)"), std::string::npos) << log;
     }
+}
+
+// The window backend and the curve operations are libraries loaded by the first call that
+// needs them: a console conversion of lines loads neither, nor what they are built on. The
+// dynamic loader's own account of the files it maps, in the batch and in its workers, says so.
+TEST(HostOnModule, AConversionOfLinesLoadsNeitherTheWindowNorTheCurveLibrary) {
+    test_env::TempDir dir;
+    catia_builder::Options o;
+    o.name = "LINES";
+    catia_builder::Model m(o);
+    catia_builder::DraftingBuilder d(m);
+    d.a3_drawing();
+    for (int i = 0; i < 20; ++i) {
+        const double p[2] = {0.0, 5.0 * i}, q[2] = {100.0, 5.0 * i + 1.0};
+        d.line(1, p, q);
+    }
+    catia_builder::File f;
+    f.add(m);
+    f.write("lines.model");
+
+    int status = -1;
+    std::string out = run_host("-q -j 2 lines.model", &status, "LD_DEBUG=files ");
+    ASSERT_EQ(status, 0) << out << test_env::read_file("host.err");
+    ASSERT_TRUE(test_env::file_exists("lines-gi-2d.igs"));
+    const std::string loaded = test_env::read_file("host.err");
+    // The account is there: it names the platform library and the module.
+    ASSERT_NE(loaded.find("libvantplatform.so"), std::string::npos) << loaded;
+    ASSERT_NE(loaded.find("planex.so"), std::string::npos) << loaded;
+    for (const char *file : {"libvantgui.so", "libvantcagd.so", "libfltk", "libX11", "libTKernel", "libTKMath"})
+        EXPECT_EQ(loaded.find(file), std::string::npos) << file << " was loaded";
 }
 
 }  // namespace

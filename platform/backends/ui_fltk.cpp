@@ -1,7 +1,8 @@
 // The dialog toolkit's window backend on FLTK: each dialog of the model becomes a window
 // whose widgets mirror the model's controls; the user's changes go back into the model
 // before the dialog procedure hears of them. Also the message boxes, the file choosers
-// and the converter's progress window.
+// and the converter's progress window. A library of its own (libvantgui.so), loaded by
+// libvantplatform.so when a program first asks for a window.
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -330,7 +331,7 @@ Fl_Window *owner_window(UiHandle owner) {
 
 }  // namespace
 
-bool ui_gui_available() {
+bool fltk_available() {
     if (display_state < 0) {
         // fl_open_display() ends the process when there is no display; ask X first.
         Display *x = XOpenDisplay(nullptr);
@@ -376,7 +377,7 @@ void group_radio_buttons(UiDialogState &d, GuiDialog &g) {
 
 }  // namespace
 
-void ui_gui_click(UiHandle dialog, int id) {
+void fltk_click(UiHandle dialog, int id) {
     UiDialogState *d = ui_dialog_state(dialog);
     if (!d || !d->window) return;
     GuiDialog *g = gui_of(*d);
@@ -394,7 +395,7 @@ void ui_gui_click(UiHandle dialog, int id) {
     }
 }
 
-bool ui_gui_edit_cursor(UiHandle dialog, int id, int &position, int &length) {
+bool fltk_edit_cursor(UiHandle dialog, int id, int &position, int &length) {
     UiDialogState *d = ui_dialog_state(dialog);
     if (!d || !d->window) return false;
     GuiDialog *g = gui_of(*d);
@@ -408,7 +409,7 @@ bool ui_gui_edit_cursor(UiHandle dialog, int id, int &position, int &length) {
     return false;
 }
 
-void ui_gui_create(UiDialogState &d) {
+void fltk_create(UiDialogState &d) {
     auto *g = new GuiDialog;
     g->handle = d.handle;
     const UiDialogResource &r = *d.resource;
@@ -453,7 +454,7 @@ void ui_gui_create(UiDialogState &d) {
     g->window->show();
 }
 
-void ui_gui_destroy(UiDialogState &d) {
+void fltk_destroy(UiDialogState &d) {
     GuiDialog *g = gui_of(d);
     d.window = nullptr;
     if (!g) return;
@@ -466,36 +467,36 @@ void ui_gui_destroy(UiDialogState &d) {
     delete g;
 }
 
-void ui_gui_flush() {
+void fltk_flush() {
     for (GuiDialog *g : gui_dialogs) flush_dialog(*g);
 }
 
-void ui_gui_run_modal(UiHandle dialog) {
+void fltk_run_modal(UiHandle dialog) {
     for (;;) {
         UiDialogState *d = ui_dialog_state(dialog);
         if (!d || d->ended) return;
-        ui_gui_flush();
+        fltk_flush();
         GuiDialog *g = gui_of(*d);
         if (!g || !g->window->shown()) return;
         Fl::wait(1e20);
     }
 }
 
-int ui_gui_run_loop(bool &quit, int &code) {
+int fltk_run_loop(bool &quit, int &code) {
     while (!quit && Fl::first_window()) {
-        ui_gui_flush();
+        fltk_flush();
         Fl::wait(1e20);
     }
     quit = false;
     return code;
 }
 
-void ui_gui_pump() {
-    ui_gui_flush();
+void fltk_pump() {
+    fltk_flush();
     Fl::check();
 }
 
-int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon, UiButtons buttons) {
+int fltk_message_box(UiHandle owner, const char *text, const char *caption, UiIcon icon, UiButtons buttons) {
     fl_message_title(caption);
     const std::string t = label_text(text);
     switch (buttons) {
@@ -518,7 +519,7 @@ int ui_gui_message_box(UiHandle owner, const char *text, const char *caption, Ui
     }
 }
 
-bool ui_gui_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path) {
+bool fltk_choose_file(UiHandle owner, bool save, const UiFileDialog &dialog, std::string &path) {
     const std::string filter = ui_file_filter(dialog);
     std::string start = path.empty() ? std::string(".") : path;
     Fl_File_Chooser chooser(start.c_str(), filter.c_str(), save ? Fl_File_Chooser::CREATE : Fl_File_Chooser::SINGLE,
@@ -573,7 +574,7 @@ private:
 
 }  // namespace
 
-bool ui_gui_show_text(UiHandle owner, const char *title, const std::string &text) {
+bool fltk_show_text(UiHandle owner, const char *title, const std::string &text) {
     TextWindow *w = new TextWindow(title, text);
     if (Fl_Window *o = owner_window(owner)) w->position(o->x() + 30, o->y() + 30);
     w->show();
@@ -601,7 +602,7 @@ void abort_pressed(Fl_Widget *, void *data) {
 
 }  // namespace
 
-void *ui_gui_progress_create(UiHandle owner, UiHandle handle) {
+void *fltk_progress_create(UiHandle owner, UiHandle handle) {
     auto *p = new GuiProgress{};
     p->handle = handle;
     p->window = new Fl_Double_Window(380, 294, "Catia to Iges 2D Translation");
@@ -633,7 +634,7 @@ void *ui_gui_progress_create(UiHandle owner, UiHandle handle) {
     return p;
 }
 
-void ui_gui_progress_points(void *gui, int bar, int points) {
+void fltk_progress_points(void *gui, int bar, int points) {
     GuiProgress *p = static_cast<GuiProgress *>(gui);
     if (bar < 0 || bar > 1) return;
     p->bars[bar]->value(static_cast<float>(points));
@@ -641,21 +642,34 @@ void ui_gui_progress_points(void *gui, int bar, int points) {
     p->bars[bar]->label(p->percent[bar]);
 }
 
-void ui_gui_progress_title(void *gui, const char *text) {
+void fltk_progress_title(void *gui, const char *text) {
     GuiProgress *p = static_cast<GuiProgress *>(gui);
     p->title->copy_label(label_text(text ? text : "").c_str());
     p->window->redraw();
 }
 
-void ui_gui_progress_list_add(void *gui, const char *text) {
+void fltk_progress_list_add(void *gui, const char *text) {
     GuiProgress *p = static_cast<GuiProgress *>(gui);
     p->list->add(text);
     p->list->bottomline(p->list->size());
 }
 
-void ui_gui_progress_destroy(void *gui) {
+void fltk_progress_destroy(void *gui) {
     GuiProgress *p = static_cast<GuiProgress *>(gui);
     p->window->hide();
     Fl::delete_widget(p->window);
     delete p;
 }
+
+namespace {
+
+const UiGuiOperations operations = {
+    fltk_available,       fltk_create,          fltk_destroy,          fltk_flush,           fltk_run_modal,
+    fltk_run_loop,        fltk_pump,            fltk_click,            fltk_edit_cursor,     fltk_message_box,
+    fltk_show_text,       fltk_choose_file,     fltk_progress_create,  fltk_progress_points, fltk_progress_list_add,
+    fltk_progress_destroy, fltk_progress_title,
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const UiGuiOperations *vant_ui_gui_operations() { return &operations; }
