@@ -1,6 +1,7 @@
 // The calls of the window backend, forwarded to libvantgui.so: the library (and FLTK and X11
 // with it) is loaded by the first call, once per process, so that programs that never open a
 // window do not load them. Without the library there is no display.
+#include <cstdio>
 #include <string>
 
 #include "platform/backends.h"
@@ -11,7 +12,10 @@ namespace {
 const UiGuiOperations *gui() {
     static const UiGuiOperations *const loaded = [] {
         std::string error;
-        return static_cast<const UiGuiOperations *>(platform::backend_table(kUiGuiLibrary, kUiGuiOperationsSymbol, error));
+        const void *table = platform::backend_table(kUiGuiLibrary, kUiGuiOperationsSymbol, error);
+        // Said once: without it the program goes on as without a display.
+        if (!table) std::fprintf(stderr, "no windows: %s\n", error.c_str());
+        return static_cast<const UiGuiOperations *>(table);
     }();
     return loaded;
 }
