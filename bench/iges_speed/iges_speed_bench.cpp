@@ -423,7 +423,10 @@ double time_occt(const IgesFile &f, long *written) {
 
 struct Runs {
     double execute, execute3, host;
+    double user3, sys3;  // processor seconds of the fastest execute3 run: the module's own, the system's
 };
+
+double seconds_of(const timeval &t) { return t.tv_sec + t.tv_usec * 1e-6; }
 
 // Kilobytes of a /proc/self/status line ("VmRSS:", "VmHWM:").
 long status_kb(const char *key) {
@@ -493,8 +496,8 @@ int main(int argc, char **argv) {
 
     for (bool curves : {false, true}) {
         std::printf("\n== lines, circles and points%s ==\n", curves ? ", 2 % curves (B-spline)" : "");
-        std::printf("%9s %9s %9s %9s %9s %9s %8s %8s %9s %6s\n", "elements", "execute", "execute3", "catia2iges",
-                    "OCCT", "floor", "OC/conv", "conv/flr", "peak B/el", "same");
+        std::printf("%9s %9s %9s %9s %9s %9s %8s %8s %9s %6s %7s %7s\n", "elements", "execute", "execute3",
+                    "catia2iges", "OCCT", "floor", "OC/conv", "conv/flr", "peak B/el", "same", "e3 user", "e3 sys");
         Runs at[2];
         double occt_at[2], floor_at[2];
         int sizes[2] = {small, large};
@@ -505,16 +508,24 @@ int main(int argc, char **argv) {
             int cancel = 0;
             // Each figure is the best of `repeats` runs: the machine is shared, and what
             // others run only ever slows a run down.
-            at[k] = Runs{1e30, 1e30, 1e30};
+            at[k] = Runs{1e30, 1e30, 1e30, 0, 0};
             long peak_kb = 0;
             for (int r = 0; r < repeats; ++r) {
                 auto t0 = Clock::now();
                 int r1 = execute("drawing.model", "execute.igs", settings.c_str(), 0, 1);
                 at[k].execute = std::min(at[k].execute, seconds_since(t0));
                 long base_kb = reset_peak_kb();
+                rusage before, after;
+                getrusage(RUSAGE_SELF, &before);
                 t0 = Clock::now();
                 int r3 = execute3("drawing.model", "execute3.igs", settings.c_str(), 0, 1, -1, controls, &cancel);
-                at[k].execute3 = std::min(at[k].execute3, seconds_since(t0));
+                const double wall3 = seconds_since(t0);
+                getrusage(RUSAGE_SELF, &after);
+                if (wall3 < at[k].execute3) {
+                    at[k].execute3 = wall3;
+                    at[k].user3 = seconds_of(after.ru_utime) - seconds_of(before.ru_utime);
+                    at[k].sys3 = seconds_of(after.ru_stime) - seconds_of(before.ru_stime);
+                }
                 if (r == 0) peak_kb = status_kb("VmHWM:") - base_kb;
                 at[k].host = std::min(at[k].host, time_host(host, "drawing.model", settings));
                 if (r1 != 0 || r3 != 0) std::fprintf(stderr, "iges_speed_bench: run failed (%d, %d)\n", r1, r3);
@@ -538,9 +549,9 @@ int main(int argc, char **argv) {
             double best = std::min(at[k].execute, at[k].execute3);
             // What the module's run added to the process's resident memory at its peak.
             double bytes_per_element = peak_kb * 1024.0 / n;
-            std::printf("%9d %9.3f %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %9.0f %6s\n", n, at[k].execute, at[k].execute3,
-                        at[k].host, occt_at[k], floor_at[k], occt_at[k] / best, best / floor_at[k], bytes_per_element,
-                        same ? "yes" : "NO");
+            std::printf("%9d %9.3f %9.3f %9.3f %9.3f %9.3f %8.2f %8.2f %9.0f %6s %7.3f %7.3f\n", n, at[k].execute,
+                        at[k].execute3, at[k].host, occt_at[k], floor_at[k], occt_at[k] / best, best / floor_at[k],
+                        bytes_per_element, same ? "yes" : "NO", at[k].user3, at[k].sys3);
             std::fflush(stdout);
         }
         double scale = static_cast<double>(large) / small;
@@ -548,6 +559,9 @@ int main(int argc, char **argv) {
                     "Open CASCADE %.1f, floor %.1f\n",
                     large, small, scale, at[1].execute / at[0].execute, at[1].execute3 / at[0].execute3,
                     at[1].host / at[0].host, occt_at[1] / occt_at[0], floor_at[1] / floor_at[0]);
+        // The module's own work apart from the system's supply of memory pages (the "sys" column).
+        std::printf("user time(%d)/user time(%d) through execute3: %.1f\n", large, small,
+                    at[0].user3 > 0 ? at[1].user3 / at[0].user3 : 0.0);
         std::printf("Open CASCADE / converter (execute3): %.2f at %d, %.2f at %d; converter / floor: %.2f, %.2f\n",
                     occt_at[0] / at[0].execute3, small, occt_at[1] / at[1].execute3, large,
                     at[0].execute3 / floor_at[0], at[1].execute3 / floor_at[1]);
