@@ -23,16 +23,6 @@ double *new_reals(long long count, double value) {
     return a;
 }
 
-struct CurveDeleter {
-    void operator()(CagdCurve *c) const { cagd_free_curve_list(c); }
-};
-using CurvePtr = std::unique_ptr<CagdCurve, CurveDeleter>;
-
-struct SurfaceDeleter {
-    void operator()(CagdSurface *s) const { cagd_free_surface_list(s); }
-};
-using SurfacePtr = std::unique_ptr<CagdSurface, SurfaceDeleter>;
-
 struct Backend {
     const CagdOperations *operations = nullptr;
     std::string error;  // why it did not load

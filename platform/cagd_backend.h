@@ -3,6 +3,7 @@
 // library makes its records with the layer's own cagd_new_* and reports through the layer's
 // one last error.
 #pragma once
+#include <memory>
 #include <string>
 
 #include "platform/cagd.h"
@@ -11,6 +12,17 @@
 // and product of counts well inside an int.
 constexpr int CAGD_MAX_ORDER = 1000;
 constexpr long long CAGD_MAX_POINTS = 20000000;
+
+// Lists of records owned while they are made.
+struct CagdCurveDeleter {
+    void operator()(CagdCurve *c) const { cagd_free_curve_list(c); }
+};
+using CurvePtr = std::unique_ptr<CagdCurve, CagdCurveDeleter>;
+
+struct CagdSurfaceDeleter {
+    void operator()(CagdSurface *s) const { cagd_free_surface_list(s); }
+};
+using SurfacePtr = std::unique_ptr<CagdSurface, CagdSurfaceDeleter>;
 
 struct CagdOperations {
     CagdCurve *(*curve_region)(const CagdCurve *curve, double t_min, double t_max);

@@ -42,16 +42,6 @@ void fail(const char *what, const Standard_Failure &e) {
     fail(what, message && *message ? message : e.DynamicType()->Name());
 }
 
-struct CurveDeleter {
-    void operator()(CagdCurve *c) const { cagd_free_curve_list(c); }
-};
-using CurvePtr = std::unique_ptr<CagdCurve, CurveDeleter>;
-
-struct SurfaceDeleter {
-    void operator()(CagdSurface *s) const { cagd_free_surface_list(s); }
-};
-using SurfacePtr = std::unique_ptr<CagdSurface, SurfaceDeleter>;
-
 // Appends curves at the end of a list in constant time.
 struct CurveList {
     CurvePtr head;

@@ -14,14 +14,8 @@
 
 namespace {
 
-struct CurveDeleter {
-    void operator()(CagdCurve *c) const { cagd_free_curve_list(c); }
-};
-using Curve = std::unique_ptr<CagdCurve, CurveDeleter>;
-struct SurfaceDeleter {
-    void operator()(CagdSurface *s) const { cagd_free_surface_list(s); }
-};
-using Surface = std::unique_ptr<CagdSurface, SurfaceDeleter>;
+using Curve = CurvePtr;
+using Surface = SurfacePtr;
 
 using P3 = std::array<double, 3>;
 
