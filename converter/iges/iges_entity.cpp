@@ -8,6 +8,7 @@
 
 #include "iges/iges_finite.h"
 #include "iges/iges_sections.h"
+#include "iges/iges_directory.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
 #include "support/files.h"
@@ -234,7 +235,7 @@ void add_number_text(const char *text, int length) {
 // The two Directory Entry records of an entity with these attributes, whose directory
 // pointer, first Parameter record and Parameter record count are given: every column is
 // laid out here and nowhere else.
-static void format_directory_entry(const IgesEntityAttributes &e, int pointer, int first_parameter, int line_count,
+void format_directory_entry(const IgesEntityAttributes &e, int pointer, int first_parameter, int line_count,
                             char (&first)[IGES_RECORD + 1], char (&second)[IGES_RECORD + 1]) {
     char type[8];
     if (e.type == 0) std::memcpy(type, "     000", 8);
@@ -280,6 +281,19 @@ int write_directory_entry() {
     IgesWriter *w = iges_writer();
     IgesSections &s = iges_sections();
     int pointer = s.directory;
+    if (w->dir_section && !w->dir_store && !w->dir_store_refused) {
+        w->dir_store = directory_store_create(section_file_bound(w->dir_section));
+        w->dir_store_refused = w->dir_store == nullptr;
+    }
+    if (w->dir_store) {
+        if (directory_store_add(w->dir_store, w->current, pointer, s.first_parameter, s.parameter - s.first_parameter,
+                                section_file_size(w->dir_section))) {
+            s.directory += 2;
+            return pointer;
+        }
+        // The part goes on as text: what was held comes first.
+        directory_store_write(w->dir_store, fdir());
+    }
     char first[IGES_RECORD + 1], second[IGES_RECORD + 1];
     format_directory_entry(w->current, pointer, s.first_parameter, s.parameter - s.first_parameter, first, second);
     iges_write_record(fdir(), first);

@@ -6,6 +6,7 @@
 
 #include "iges/iges_finite.h"
 #include "iges/iges_sections.h"
+#include "iges/iges_directory.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
 #include "support/files.h"
@@ -125,16 +126,20 @@ void iges_reset_sections() {
     s.start = s.global = s.directory = s.parameter = 1;
 }
 
-void iges_write_record(std::FILE *file, const char *data) {
-    if (!file) return;
-    char record[IGES_RECORD + 2];
+void iges_record_line(const char *data, char *line) {
     for (int i = 0; i < IGES_RECORD; ++i) {
         unsigned char c = static_cast<unsigned char>(data[i]);
         // A line end or other control character taken from the model would break the
         // 80-column layout.
-        record[i] = (c < 0x20 || c == 0x7f) ? ' ' : data[i];
+        line[i] = (c < 0x20 || c == 0x7f) ? ' ' : data[i];
     }
-    record[IGES_RECORD] = '\n';
+    line[IGES_RECORD] = '\n';
+}
+
+void iges_write_record(std::FILE *file, const char *data) {
+    if (!file) return;
+    char record[IGES_RECORD + 2];
+    iges_record_line(data, record);
     iges_checked_write(file, record, IGES_RECORD + 1);
 }
 
@@ -191,6 +196,8 @@ void iges_writer_reset(IgesWriter *w) {
 
 void iges_writer_release(IgesWriter *w) {
     if (!w) return;
+    directory_store_destroy(w->dir_store);
+    w->dir_store = nullptr;
     if (writer == w) writer = nullptr;
     pool_free(w);
 }
@@ -349,6 +356,8 @@ void join_sections(std::FILE *output, std::FILE *dir, std::FILE *par) {
             if (writer && writer->failed) break;
         }
         if (std::ferror(f)) fail_writing(f, errno ? errno : EIO);
+        // The Directory Entry records held as numbers follow the text of "fdir".
+        if (f == dir && writer && writer->dir_store && !writer->failed) directory_store_write(writer->dir_store, output);
     }
     pool_free(piece);
     checked_flush(output);
@@ -421,6 +430,7 @@ int next_output_part(int start_new_part) {
     if (w->output) *w->output = nullptr;
     w->fdir = w->dir_section ? section_file_write(w->dir_section) : st_fopen("fdir", "w");
     w->fpar = w->par_section ? section_file_write(w->par_section) : st_fopen("fpar", "w");
+    directory_store_clear(w->dir_store);
 
     w->part++;
     if (w->output_name) next_part_name(w->output_name, w->output_name_size, w->part);
@@ -460,6 +470,7 @@ int iges_split_when_too_large() {
     long size = 0;
     if (w->fdir) size += std::ftell(w->fdir);
     if (w->fpar) size += std::ftell(w->fpar);
+    size += static_cast<long>(directory_store_text_bytes(w->dir_store));
     if (s->TAILLE_MAX < size) return next_output_part(1);
     return 0;
 }

@@ -23,6 +23,9 @@ struct IgesSections {
 IgesSections &iges_sections();
 // Writes `data` (exactly 80 characters, control characters shown as blanks) and "\n".
 void iges_write_record(std::FILE *file, const char *data);
+// The record's 80 characters as written, control characters made spaces, and its line end:
+// IGES_RECORD + 1 bytes at `line`.
+void iges_record_line(const char *data, char *line);
 // Writes n bytes to one of the writer's files; a failed write stops the writer (failed =
 // IGES_WRITE_FAILED) and is noted with the file's name (note_write_failure).
 void iges_checked_write(std::FILE *file, const char *data, std::size_t n);

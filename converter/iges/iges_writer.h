@@ -38,6 +38,8 @@ struct IgesEntityAttributes {
     int subscript;
 };
 
+struct DirectoryStore;
+
 struct IgesWriter {
     int entity_count;        // entities written into the current output part
     std::FILE *fdir;         // "fdir": Start, Global and Directory Entry records
@@ -46,6 +48,10 @@ struct IgesWriter {
     // null when they are plain files.
     SectionFile *dir_section;
     SectionFile *par_section;
+    // The part's Directory Entry records held as numbers (see iges_directory.h), made with
+    // the first entity when dir_section may hold a large part; refused: not to be tried again.
+    DirectoryStore *dir_store;
+    bool dir_store_refused;
     IgesEntityAttributes current;
     int depth;               // nesting depth of the writers; 1 = a top-level entity
     int type_counts[IGES_TYPE_COUNT];
@@ -159,6 +165,10 @@ int end_entity();
 int iges_entity_use(int type, int form);
 // The two Directory Entry records of the current entity; returns its pointer.
 int write_directory_entry();
+// The two Directory Entry records of an entity with these attributes, whose first record is
+// numbered `pointer`, as 80 characters each and a terminator.
+void format_directory_entry(const IgesEntityAttributes &e, int pointer, int first_parameter, int line_count,
+                            char (&first)[IGES_RECORD + 1], char (&second)[IGES_RECORD + 1]);
 // "%dH%s" of `text` into `destination` (cut to `size`, terminated).
 void hollerith(char *destination, std::size_t size, const char *text);
 template <std::size_t N>

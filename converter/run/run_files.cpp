@@ -8,6 +8,7 @@
 
 #include "planex.h"
 
+#include "iges/iges_directory.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
 #include "support/files.h"
@@ -104,6 +105,9 @@ void close_run_files(RunState &r) {
     if (r.writer) {
         close_file(r.writer->fdir);
         close_file(r.writer->fpar);
+        directory_store_destroy(r.writer->dir_store);
+        r.writer->dir_store = nullptr;
+        r.writer->dir_store_refused = true;
         section_file_destroy(r.writer->dir_section);
         section_file_destroy(r.writer->par_section);
         r.writer->dir_section = r.writer->par_section = nullptr;

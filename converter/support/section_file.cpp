@@ -239,6 +239,8 @@ bool section_file_append(SectionFile *s, const void *data, std::size_t n) {
 
 std::size_t section_file_size(const SectionFile *s) { return s ? s->held + s->in_file : 0; }
 
+std::size_t section_file_bound(const SectionFile *s) { return s ? s->bound : 0; }
+
 void section_file_destroy(SectionFile *s) {
     if (!s) return;
     close_open_stream(s);

@@ -23,5 +23,7 @@ std::FILE *section_file_read(SectionFile *section);
 bool section_file_append(SectionFile *section, const void *data, std::size_t n);
 // Bytes written to the section (memory and file), as of the last flush of its stream.
 std::size_t section_file_size(const SectionFile *section);
+// The bytes it holds in memory at most.
+std::size_t section_file_bound(const SectionFile *section);
 // Frees the section and removes the file it went on in, if it made one.
 void section_file_destroy(SectionFile *section);

@@ -161,7 +161,9 @@ TEST(WriteFailure, AFullFileEndsTheRunNamesTheFileAndRemovesTheOutput) {
 namespace {
 
 // The same output whether the sections stay in memory, go on in their files after a few
-// records, or are files from the start; and no section file is left behind.
+// records, or are files from the start; and no section file is left behind. The Directory
+// Entry records are held as numbers until the part is joined (the default, 100 000 bytes),
+// go on as text after some twenty entities (4 096), or are text from the first (81, 0).
 TEST(SectionFiles, OutputIsTheSameWhereverTheSectionsAreHeld) {
     test_env::TempDir dir;
     const std::string settings = test_env::source_path("config/Config.vnt");
