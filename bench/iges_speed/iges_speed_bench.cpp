@@ -510,24 +510,35 @@ int main(int argc, char **argv) {
             // others run only ever slows a run down.
             at[k] = Runs{1e30, 1e30, 1e30, 0, 0};
             long peak_kb = 0;
+            // The three take turns at going first, so that none always runs just after the
+            // same one (what a run leaves to the system, freed memory above all, changes
+            // what the next one pays).
             for (int r = 0; r < repeats; ++r) {
-                auto t0 = Clock::now();
-                int r1 = execute("drawing.model", "execute.igs", settings.c_str(), 0, 1);
-                at[k].execute = std::min(at[k].execute, seconds_since(t0));
-                long base_kb = reset_peak_kb();
-                rusage before, after;
-                getrusage(RUSAGE_SELF, &before);
-                t0 = Clock::now();
-                int r3 = execute3("drawing.model", "execute3.igs", settings.c_str(), 0, 1, -1, controls, &cancel);
-                const double wall3 = seconds_since(t0);
-                getrusage(RUSAGE_SELF, &after);
-                if (wall3 < at[k].execute3) {
-                    at[k].execute3 = wall3;
-                    at[k].user3 = seconds_of(after.ru_utime) - seconds_of(before.ru_utime);
-                    at[k].sys3 = seconds_of(after.ru_stime) - seconds_of(before.ru_stime);
+                int r1 = 0, r3 = 0;
+                for (int turn = 0; turn < 3; ++turn) {
+                    const int which = (turn + r) % 3;
+                    if (which == 0) {
+                        auto t0 = Clock::now();
+                        r1 = execute("drawing.model", "execute.igs", settings.c_str(), 0, 1);
+                        at[k].execute = std::min(at[k].execute, seconds_since(t0));
+                    } else if (which == 1) {
+                        long base_kb = reset_peak_kb();
+                        rusage before, after;
+                        getrusage(RUSAGE_SELF, &before);
+                        auto t0 = Clock::now();
+                        r3 = execute3("drawing.model", "execute3.igs", settings.c_str(), 0, 1, -1, controls, &cancel);
+                        const double wall3 = seconds_since(t0);
+                        getrusage(RUSAGE_SELF, &after);
+                        if (wall3 < at[k].execute3) {
+                            at[k].execute3 = wall3;
+                            at[k].user3 = seconds_of(after.ru_utime) - seconds_of(before.ru_utime);
+                            at[k].sys3 = seconds_of(after.ru_stime) - seconds_of(before.ru_stime);
+                        }
+                        if (r == 0) peak_kb = status_kb("VmHWM:") - base_kb;
+                    } else {
+                        at[k].host = std::min(at[k].host, time_host(host, "drawing.model", settings));
+                    }
                 }
-                if (r == 0) peak_kb = status_kb("VmHWM:") - base_kb;
-                at[k].host = std::min(at[k].host, time_host(host, "drawing.model", settings));
                 if (r1 != 0 || r3 != 0) std::fprintf(stderr, "iges_speed_bench: run failed (%d, %d)\n", r1, r3);
             }
 
