@@ -23,12 +23,8 @@ struct Packed {
 };
 static_assert(sizeof(Packed) == 64, "a held entity stays small");
 
-// A status value as its record shows it: the first decimal digit, the sign dropped.
-unsigned char status_of(int value) {
-    long v = value < 0 ? -static_cast<long>(value) : value;
-    while (v >= 10) v /= 10;
-    return static_cast<unsigned char>(v);
-}
+// A status value as its record shows it, which is all a record needs of it.
+unsigned char status_of(int value) { return static_cast<unsigned char>(status_digit(value) - '0'); }
 
 }  // namespace
 

@@ -66,13 +66,13 @@ int weighted_line_weight(double weight, int line_weight) {
     return static_cast<int>(value);
 }
 
-// The first decimal digit of a status value (its sign dropped).
+}  // namespace
+
 char status_digit(int value) {
     long v = value < 0 ? -static_cast<long>(value) : value;
     while (v >= 10) v /= 10;
     return static_cast<char>('0' + v);
 }
-}  // namespace
 
 void begin_entity(int type, int transform, int view, int form, int line_font, int colour, int level,
                   int line_weight, int blank_status, int subordinate, int entity_use, int hierarchy,

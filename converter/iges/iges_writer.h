@@ -165,6 +165,9 @@ int end_entity();
 int iges_entity_use(int type, int form);
 // The two Directory Entry records of the current entity; returns its pointer.
 int write_directory_entry();
+// The digit a Directory Entry record shows for a status value: its first decimal digit, the
+// sign dropped.
+char status_digit(int value);
 // The two Directory Entry records of an entity with these attributes, whose first record is
 // numbered `pointer`, as 80 characters each and a terminator.
 void format_directory_entry(const IgesEntityAttributes &e, int pointer, int first_parameter, int line_count,
