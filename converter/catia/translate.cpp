@@ -9,6 +9,7 @@
 #include "catia/element_types.h"
 #include "catia/inventory.h"
 #include "geometry/angles.h"
+#include "geometry/compact.h"
 #include "geometry/drawing.h"
 #include "geometry/records.h"
 #include "settings/settings.h"
@@ -131,6 +132,8 @@ int decode_entities(const InventoryItem *item, int first, View *view) {
         EntityRef *ref = new_entity_ref();
         if (!ref) return -1;
         decode_element(child->element, ref);
+        // Held compactly until the writer reaches it: a drawing is decoded whole first.
+        compact_view_entity(ref, child->type);
         view->entities[view->entity_count++] = ref;
     }
     return 0;
@@ -165,6 +168,7 @@ int translation_untranslated() { return untranslated; }
 void count_untranslated() { ++untranslated; }
 void reset_translation() {
     untranslated = 0;
+    compact_records_choose();
     begin_ditto_budget();
     context = DecodingContext{0.0, 1.0, 0.0, 1.0};
 }

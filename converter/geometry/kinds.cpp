@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "geometry/compact.h"
 #include "geometry/curve_ends.h"
 #include "geometry/curve_eval.h"
 #include "geometry/drawing.h"
@@ -365,6 +366,8 @@ const KindRow KIND_TABLE[] = {
     NAMED(891, "callout_reference", GS, CalloutReference, release_callout_reference),
     NAMED(892, "dimension_reference", GS, CalloutReference, release_callout_reference),
     NAMED(893, "callout_reference", GS, CalloutReference, release_callout_reference),
+    NAMED(900, "compact_line", GS, CompactLine, release_compact_line),
+    NAMED(901, "compact_conic", GS, CompactConic, release_compact_conic),
 };
 
 #undef NAMED

@@ -156,6 +156,11 @@ enum EntityKind : int {
     dimension_reference = 892,
     callout_reference_893 = 893,
 
+    // A view entity held compactly until it is written (geometry/compact.h): a line, and a
+    // circle or an ellipse, whole or trimmed, with its curve reference.
+    compact_line = 900,
+    compact_conic = 901,
+
     // A trimming value that is a parameter (not an entity kind of its own).
     TRIM_PARAMETER = 10000,
 };

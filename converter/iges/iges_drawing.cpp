@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/compact.h"
 #include "geometry/transform.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_params.h"
 #include "iges/iges_writer.h"
 #include "settings/settings.h"
+#include "support/element_report.h"
 #include "support/format.h"
 #include "support/index_stack.h"
 
@@ -24,6 +26,20 @@ IgesWriter &writer() { return *iges_writer(); }
 double text_scale_of(const View *view) {
     const double scale = view->scale;
     return std::isfinite(scale) && std::fabs(scale) >= 1e-8 ? scale : 1.0;
+}
+
+// A view entity held compactly gets its records back just before it is written: 1 when it
+// did, 0 when it was not compact. When the pool cannot give them, the element is named and
+// nothing is written for it (-1).
+int expand_for_writing(EntityRef *ref, CompactBlock *saved) {
+    int expanded = expand_view_entity(ref, saved);
+    if (expanded < 0) {
+        int element = -1;
+        int type = compact_source(ref, &element);
+        element_error(element, type, REASON_NO_MEMORY);
+        stack_push(0);
+    }
+    return expanded;
 }
 
 void view_origin(const Drawing *d, int i, double &x, double &y) {
@@ -107,6 +123,8 @@ void write_suppressed_view(View *view, double ox, double oy) {
             stack_push(0);
             continue;
         }
+        CompactBlock saved;
+        if (expand_for_writing(ref, &saved) < 0) continue;
         if (s.VUE == 2 && view->transformation) transform_entity_basic(view->transformation, moves, ref);
         transform_entity(&q.op, moves, ref);
         if (rotated) transform_entity(&r.op, moves, ref);
@@ -114,6 +132,7 @@ void write_suppressed_view(View *view, double ox, double oy) {
         ref->header.subordinate = 0;
         ref->header.view = 0;
         write_entity(ref, view->transformation);
+        recompact_view_entity(ref, saved);
     }
     writer().text_scale = 1.0;
 }
@@ -214,9 +233,12 @@ void write_view(View *view, double origin_x, double origin_y) {
                 stack_push(0);
                 continue;
             }
+            CompactBlock saved;
+            if (expand_for_writing(ref, &saved) < 0) continue;
             ref->header.subordinate = 2;
             ref->header.view = w.current_view;
             write_entity(ref, nullptr);
+            recompact_view_entity(ref, saved);
         }
         for (int i = 0; i < view->entity_count; ++i) stack_pop();
     }

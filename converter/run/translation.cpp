@@ -61,6 +61,8 @@ int translate_drawing(int j) {
     release_held_drawing();
     Drawing *drawing = new_drawing();
     if (!drawing) return -1;
+    // Records made and given back entity after entity reuse the same few blocks.
+    pool_quick_lists(1);
     begin_progress_stage();
     // Decoding moves the bar from 4 to 50 % element by element, writing from 50 to 95 %.
     progress_span(4, 50, drawing_elements(item_at(j)));
@@ -71,6 +73,7 @@ int translate_drawing(int j) {
         stack_reset();
         write_drawing(drawing);
     }
+    pool_quick_lists(0);
     report_progress(100, 95);
     held_drawing = drawing;
     held_generation = pool_generation();

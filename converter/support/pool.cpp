@@ -541,7 +541,46 @@ void debug_free(void *p) {
 
 bool pool_empty() { return !chain && debug_blocks == 0; }
 
+// ---- quick lists ----
+//
+// While they are on, a small block given back is kept on a list of blocks of its size, and
+// the next block of that size is taken from there: a record made and given back element
+// after element costs two pointer moves, and the same few blocks serve every element. The
+// lists are bounded and go back to the free blocks when they are turned off and before the
+// pool is inspected.
+
+const std::uint32_t QUICK_MOST_UNITS = 64;  // blocks of up to 504 bytes
+const int QUICK_DEPTH = 256;                // blocks kept per size
+struct QuickLink {
+    QuickLink *next;
+};
+QuickLink *quick[QUICK_MOST_UNITS + 1];
+int quick_count[QUICK_MOST_UNITS + 1];
+bool quick_on = false;
+
+void quick_flush() {
+    for (std::uint32_t u = 0; u <= QUICK_MOST_UNITS; ++u) {
+        while (QuickLink *l = quick[u]) {
+            quick[u] = l->next;
+            note_release(header_of(l));
+        }
+        quick_count[u] = 0;
+    }
+}
+
+void quick_forget() {
+    for (std::uint32_t u = 0; u <= QUICK_MOST_UNITS; ++u) {
+        quick[u] = nullptr;
+        quick_count[u] = 0;
+    }
+}
+
 }  // namespace
+
+void pool_quick_lists(int on) {
+    if (!on) quick_flush();
+    quick_on = on != 0 && !debugging();
+}
 
 int pool_set_debug_mode(int on) {
     if (!pool_empty()) return 0;
@@ -573,6 +612,12 @@ void *pool_alloc(std::size_t size) {
     std::size_t units = (size + 7) / 8 + 1;
     if (units < 2) units = 2;
     if (debugging()) return debug_alloc(size, units);
+    if (quick_on && units <= QUICK_MOST_UNITS && quick[units]) {
+        QuickLink *l = quick[units];
+        quick[units] = l->next;
+        --quick_count[units];
+        return l;
+    }
     if (run_count) index_runs();
     std::uint32_t u = static_cast<std::uint32_t>(units);
     std::uint32_t t = 0;
@@ -643,7 +688,15 @@ void pool_free(void *block) {
         debug_free(block);
         return;
     }
-    note_release(header_of(block));
+    Header *h = header_of(block);
+    if (quick_on && h->size <= QUICK_MOST_UNITS && quick_count[h->size] < QUICK_DEPTH) {
+        QuickLink *l = static_cast<QuickLink *>(block);
+        l->next = quick[h->size];
+        quick[h->size] = l;
+        ++quick_count[h->size];
+        return;
+    }
+    note_release(h);
 }
 
 void pool_release_all() {
@@ -655,6 +708,7 @@ void pool_release_all() {
     }
     while (debug_list.next != &debug_list) debug_free(debug_list.next + 1);
     ++generation;
+    quick_forget();
     forget_runs();
     // The index goes back too: a loaded module keeps nothing of a finished run.
     std::free(nodes);
@@ -674,6 +728,7 @@ PoolStats pool_stats() {
         s.consistent = seen == debug_blocks;
         return s;
     }
+    quick_flush();
     if (run_count) index_runs();
     settle_rover();
     for (ChainNode *n = chain; n; n = n->next) {

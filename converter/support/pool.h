@@ -18,6 +18,12 @@ void *pool_resize(void *block, std::size_t size);
 void *st_realloc(void *block, std::size_t size);
 // Returns a block to the free list; null is ignored.
 void pool_free(void *block);
+// Quick lists on or off. While on, blocks of up to 504 bytes given back are kept by size
+// (a bounded number of each) and handed out again first, for the records a translation
+// makes and gives back element after element; turning them off gives the kept blocks back.
+// They never change what a block holds or how large it is, only which free block serves an
+// allocation. Off by default, and in debug mode.
+void pool_quick_lists(int on);
 // Frees every system block and chain node; every pool pointer becomes invalid.
 void pool_release_all();
 // Debug mode: each block is a system allocation of its own (no carving, no free blocks), so

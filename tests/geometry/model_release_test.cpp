@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "compact_fixture.h"
+#include "geometry/compact.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "model_fixture.h"
@@ -531,6 +533,14 @@ void *empty_member(int k) {
     case 870: return new_general_symbol();
     case 888: case 891: case 892: case 893: return new_callout_reference();
     case 890: return new_element_reference();
+    case 900: case 901: {  // made from the records they hold
+        EntityRef *made = k == 900 ? compact_fixture::line_entity(0, 0, 1, 1, 0.6, 0.8)
+                                   : compact_fixture::conic_entity(kind::circle, true);
+        compact_view_entity(made, 81);
+        void *member = made->member;
+        pool_free(made);
+        return member;
+    }
     }
     return nullptr;
 }
@@ -565,7 +575,7 @@ TEST_F(ModelTest, EveryKindGoesThroughItsFamilies) {
     std::vector<int> gs = range(range(range(curves, 30, 35), 260, 262), 852, 857);
     for (int k : surfaces)
         if (k != 251) gs.push_back(k);
-    for (int k : {120, 237, 800, 813, 816, 846, 864, 866, 869, 870, 888, 890, 891, 892, 893}) gs.push_back(k);
+    for (int k : {120, 237, 800, 813, 816, 846, 864, 866, 869, 870, 888, 890, 891, 892, 893, 900, 901}) gs.push_back(k);
     std::vector<int> ri = range({1, 2, 10, 11, 12, 13, 120, 344, 392, 726, 811, 821, 847, 864, 866}, 30, 35);
     for (int k : curves) ri.push_back(k);
     for (int k : surfaces)

@@ -383,3 +383,90 @@ TEST_F(PoolTest, ReleaseAllThenResetStartsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t used_units() {
+    PoolStats s = pool_stats();
+    return s.system_units - s.free_units;
+}
+
+}  // namespace
+
+// While quick lists are on, a small block given back serves the next request of its size;
+// large blocks and the kept blocks beyond the bound go back to the free blocks at once, and
+// turning the lists off gives everything back.
+TEST_F(PoolTest, QuickListsServeTheLastBlockOfASizeAndGiveEverythingBack) {
+    pool_quick_lists(1);
+    void *a = pool_alloc(80), *b = pool_alloc(80), *c = pool_alloc(200), *big = pool_alloc(600);
+    ASSERT_TRUE(a && b && c && big);
+    pool_free(a);
+    pool_free(b);
+    pool_free(c);
+    EXPECT_EQ(pool_alloc(80), b);  // the last one given back first
+    EXPECT_EQ(pool_alloc(80), a);
+    EXPECT_EQ(pool_alloc(200), c);
+    pool_free(big);  // too large to be kept: free at once
+    EXPECT_EQ(pool_stats().free_blocks, 1);
+    pool_free(a);
+    pool_free(b);
+    pool_free(c);
+
+    // More blocks of one size than a list keeps.
+    std::vector<void *> many;
+    for (int i = 0; i < 1000; ++i) many.push_back(pool_alloc(48));
+    for (void *p : many) pool_free(p);
+    pool_quick_lists(0);
+    PoolStats s = pool_stats();
+    EXPECT_TRUE(s.consistent);
+    EXPECT_EQ(s.free_units, s.system_units);
+    EXPECT_EQ(s.free_blocks, 1);
+}
+
+// Blocks of many sizes taken and given back at random with the lists on never overlap, keep
+// their bytes, and the pool is whole once the lists are off.
+TEST_F(PoolTest, QuickListsNeverHandOutABlockInUse) {
+    pool_quick_lists(1);
+    std::mt19937 random(7);
+    struct Live {
+        unsigned char *p;
+        std::size_t n;
+        unsigned char mark;
+    };
+    std::vector<Live> live;
+    for (int step = 0; step < 20000; ++step) {
+        if (live.empty() || random() % 3 != 0) {
+            std::size_t n = 1 + random() % 700;
+            auto *p = static_cast<unsigned char *>(pool_alloc(n));
+            ASSERT_NE(p, nullptr);
+            unsigned char mark = static_cast<unsigned char>(step);
+            std::memset(p, mark, n);
+            live.push_back({p, n, mark});
+        } else {
+            std::size_t k = random() % live.size();
+            const Live &l = live[k];
+            ASSERT_TRUE(std::all_of(l.p, l.p + l.n, [&](unsigned char x) { return x == l.mark; })) << "step " << step;
+            pool_free(l.p);
+            live[k] = live.back();
+            live.pop_back();
+        }
+    }
+    for (const Live &l : live) {
+        EXPECT_TRUE(std::all_of(l.p, l.p + l.n, [&](unsigned char x) { return x == l.mark; }));
+        pool_free(l.p);
+    }
+    EXPECT_EQ(used_units(), 0u) << "an inspection counts the kept blocks as free";
+    pool_quick_lists(0);
+    EXPECT_TRUE(pool_stats().consistent);
+    EXPECT_EQ(used_units(), 0u);
+}
+
+TEST_F(PoolTest, QuickListsLeaveDebugModeAlone) {
+    ASSERT_EQ(pool_set_debug_mode(1), 1);
+    pool_quick_lists(1);
+    void *p = pool_alloc(40);
+    pool_free(p);
+    EXPECT_EQ(pool_stats().system_blocks, 0);  // given back to the system at once
+    pool_quick_lists(0);
+    pool_release_all();
+}

@@ -8,6 +8,7 @@
 #include "catia/inventory.h"
 #include "catia/translate.h"
 #include "geometry/angles.h"
+#include "geometry/compact.h"
 #include "geometry/drawing.h"
 #include "run/run_state.h"
 #include "support/element_report.h"
@@ -70,8 +71,19 @@ TEST(DecodeDrawing, DrawingWithoutFurtherViews) {
     EXPECT_DOUBLE_EQ(own->scale, 2);
     EXPECT_EQ(own->rotation, 0);
     ASSERT_EQ(own->entity_count, 2);
-    EXPECT_EQ(kind_count(own, 100), 1);
+    // The line is held compactly until it is written; the writer gets the line back.
+    EXPECT_EQ(kind_count(own, kind::compact_line), 1);
     EXPECT_EQ(kind_count(own, 30), 1);
+    for (int i = 0; i < own->entity_count; ++i) {
+        CompactBlock saved;
+        if (expand_view_entity(own->entities[i], &saved) != 1) continue;
+        ASSERT_EQ(own->entities[i]->kind, 100);
+        const Line *line = static_cast<const Line *>(own->entities[i]->member);
+        EXPECT_DOUBLE_EQ(line->end_point->coordinates[0], 3);
+        EXPECT_DOUBLE_EQ(line->end_point->coordinates[1], 4);
+        EXPECT_DOUBLE_EQ(line->direction->magnitude, 5);
+        recompact_view_entity(own->entities[i], saved);
+    }
     // Frame corners in view coordinates: ((x - ox) / s, (y - oy) / s).
     expect_plane(own->clipping_planes[CLIP_LEFT], 0, 0, 1, 0, "left");
     expect_plane(own->clipping_planes[CLIP_TOP], 0, 20, 0, 1, "top");

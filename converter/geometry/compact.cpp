@@ -1,0 +1,410 @@
+// Compact view entities: the shape tests, the blocks and the records given back.
+#include "geometry/compact.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "geometry/kinds.h"
+#include "geometry/records_family.h"
+#include "support/element_report.h"
+#include "support/pool.h"
+
+// The records below are held field by field: a record that gains a field must be held with it.
+static_assert(sizeof(CartesianPoint) == sizeof(EntityHeader) + 32, "a point: dimension and three coordinates");
+static_assert(sizeof(Direction) == sizeof(EntityHeader) + 24, "a direction: three ratios");
+static_assert(sizeof(Vector) == sizeof(EntityHeader) + 16, "a vector: orientation and magnitude");
+static_assert(sizeof(Line) == sizeof(EntityHeader) + 24, "a line: two points and a vector");
+static_assert(sizeof(Axis2Placement3d) == sizeof(EntityHeader) + 24, "a placement: location and two directions");
+static_assert(sizeof(EntityRef) == sizeof(EntityHeader) + 16, "a reference: kind, header and member");
+static_assert(sizeof(Circle) == sizeof(EntityHeader) + 16, "a circle: position and radius");
+static_assert(sizeof(Ellipse) == sizeof(EntityHeader) + 24, "an ellipse: position and two semi-axes");
+static_assert(sizeof(TrimmingValue) == 24, "a trimming value: kind, point and parameter");
+static_assert(sizeof(TrimmedCurve) == sizeof(EntityHeader) + 8 + 4 * sizeof(TrimmingValue) + 8,
+              "a trimmed curve: basis, four trimming values, sense and master representation");
+
+struct HeldPoint {
+    double coordinates[3];
+    int dimension;
+};
+
+struct CompactLine {
+    EntityHeader header;  // the line's
+    int source_type;
+    HeldPoint start, end;
+    double ratios[3];  // the direction vector's orientation
+    double magnitude;
+};
+
+struct HeldTrim {
+    int kind;
+    double parameter;
+    HeldPoint point;  // kind cartesian_point only
+};
+
+struct CompactConic {
+    EntityHeader header;  // the curve reference's; the conic's and the trim's are copies of it
+    int source_type;
+    int conic_kind;  // kind::circle or kind::ellipse
+    int trimmed;     // 1: a trimmed curve on the conic, else the conic alone
+    double axes[2];  // the radius, or the two semi-axes
+    HeldPoint location;
+    double ref_direction[3];
+    double axis[3];
+    // Held only when trimmed: a whole conic's block ends here.
+    int sense_agreement;
+    int master_representation;
+    HeldTrim trims[4];  // trim_1[0], trim_1[1], trim_2[0], trim_2[1]
+};
+
+namespace {
+
+bool enabled = true;
+
+// The header every constructor starts a record with.
+const EntityHeader &default_header() {
+    static const EntityHeader h = [] {
+        EntityHeader x;
+        init_entity_header(&x);
+        return x;
+    }();
+    return h;
+}
+
+bool same_header(const EntityHeader &a, const EntityHeader &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The header a decoder's copy of `source` has: every field, the use count left at 0.
+EntityHeader copied_header(const EntityHeader &source) {
+    EntityHeader h = source;
+    h.use_count = 0;
+    return h;
+}
+
+bool plain_point(const CartesianPoint *p) { return p && same_header(p->header, default_header()); }
+bool plain_direction(const Direction *d) { return d && same_header(d->header, default_header()); }
+
+void hold_point(HeldPoint *held, const CartesianPoint *p) {
+    std::memcpy(held->coordinates, p->coordinates, sizeof held->coordinates);
+    held->dimension = p->dimension;
+}
+
+CartesianPoint *point_of(const HeldPoint &held) {
+    CartesianPoint *p = new_cartesian_point();
+    if (p) {
+        std::memcpy(p->coordinates, held.coordinates, sizeof p->coordinates);
+        p->dimension = held.dimension;
+    }
+    return p;
+}
+
+Direction *direction_of(const double ratios[3]) { return new_direction_xyz(ratios[0], ratios[1], ratios[2]); }
+
+// ---- lines ----
+
+bool compactable_line(const Line *l) {
+    if (!l || l->header.use_count != 0) return false;
+    const Vector *v = l->direction;
+    return plain_point(l->start_point) && plain_point(l->end_point) && v && same_header(v->header, default_header()) &&
+           plain_direction(v->orientation);
+}
+
+void hold_line(CompactLine *c, const Line *l, int source_type) {
+    std::memset(c, 0, sizeof *c);
+    c->header = l->header;
+    c->source_type = source_type;
+    hold_point(&c->start, l->start_point);
+    hold_point(&c->end, l->end_point);
+    std::memcpy(c->ratios, l->direction->orientation->ratios, sizeof c->ratios);
+    c->magnitude = l->direction->magnitude;
+}
+
+Line *line_of(const CompactLine *c) {
+    Line *l = new_line();
+    if (!l) return nullptr;
+    l->header = c->header;
+    l->start_point = point_of(c->start);
+    l->end_point = point_of(c->end);
+    l->direction = new_vector();
+    if (!l->start_point || !l->end_point || !l->direction) return release_line(l);
+    l->direction->orientation = direction_of(c->ratios);
+    l->direction->magnitude = c->magnitude;
+    if (!l->direction->orientation) return release_line(l);
+    return l;
+}
+
+// ---- conics ----
+
+bool plain_position(const EntityRef *p) {
+    if (!p || p->kind != kind::axis2_placement_3d || !same_header(p->header, default_header())) return false;
+    const auto *a = static_cast<const Axis2Placement3d *>(p->member);
+    return a && same_header(a->header, default_header()) && plain_point(a->location) &&
+           plain_direction(a->ref_direction) && plain_direction(a->axis);
+}
+
+// The conic under `curve` (kind circle or ellipse) when its shape can be held; else null.
+const ModelEntity *compactable_conic(int conic_kind, const void *member, const EntityHeader &expected) {
+    if (!member) return nullptr;
+    const EntityRef *position;
+    if (conic_kind == kind::circle) position = static_cast<const Circle *>(member)->position;
+    else if (conic_kind == kind::ellipse) position = static_cast<const Ellipse *>(member)->position;
+    else return nullptr;
+    const auto *conic = static_cast<const ModelEntity *>(member);
+    if (!same_header(conic->header, expected) || !plain_position(position)) return nullptr;
+    return conic;
+}
+
+bool compactable_trim(const TrimmingValue &v) {
+    if (v.kind == kind::cartesian_point) return plain_point(v.point);
+    return v.point == nullptr;
+}
+
+void hold_conic(CompactConic *c, int conic_kind, const void *member) {
+    const EntityRef *position;
+    c->conic_kind = conic_kind;
+    if (conic_kind == kind::circle) {
+        const auto *circle = static_cast<const Circle *>(member);
+        position = circle->position;
+        c->axes[0] = circle->radius;
+    } else {
+        const auto *ellipse = static_cast<const Ellipse *>(member);
+        position = ellipse->position;
+        c->axes[0] = ellipse->semi_axis_1;
+        c->axes[1] = ellipse->semi_axis_2;
+    }
+    const auto *a = static_cast<const Axis2Placement3d *>(position->member);
+    hold_point(&c->location, a->location);
+    std::memcpy(c->ref_direction, a->ref_direction->ratios, sizeof c->ref_direction);
+    std::memcpy(c->axis, a->axis->ratios, sizeof c->axis);
+}
+
+const std::size_t WHOLE_CONIC_BYTES = offsetof(CompactConic, sense_agreement);
+
+// Fills `c` from the curve reference when its shape can be held: returns the bytes of the
+// block (a whole conic's ends before the trims), 0 when it cannot be held.
+std::size_t hold_curve(CompactConic *c, const EntityRef *curve, int source_type) {
+    const EntityHeader expected = copied_header(curve->header);
+    if (curve->header.use_count != 0 || !curve->member) return 0;
+    const TrimmedCurve *t = nullptr;
+    int conic_kind = curve->kind;
+    const void *member = curve->member;
+    if (curve->kind == kind::trimmed_curve) {
+        t = static_cast<const TrimmedCurve *>(curve->member);
+        const EntityRef *basis = t->basis_curve;
+        if (!same_header(t->header, expected) || !basis || !same_header(basis->header, expected)) return 0;
+        for (const TrimmingValue *v : {&t->trim_1[0], &t->trim_1[1], &t->trim_2[0], &t->trim_2[1]})
+            if (!compactable_trim(*v)) return 0;
+        conic_kind = basis->kind;
+        member = basis->member;
+    }
+    if (!compactable_conic(conic_kind, member, expected)) return 0;
+
+    std::memset(c, 0, sizeof *c);
+    c->header = curve->header;
+    c->source_type = source_type;
+    hold_conic(c, conic_kind, member);
+    if (!t) return WHOLE_CONIC_BYTES;
+    c->trimmed = 1;
+    c->sense_agreement = t->sense_agreement;
+    c->master_representation = t->master_representation;
+    const TrimmingValue *values[4] = {&t->trim_1[0], &t->trim_1[1], &t->trim_2[0], &t->trim_2[1]};
+    for (int i = 0; i < 4; ++i) {
+        c->trims[i].kind = values[i]->kind;
+        c->trims[i].parameter = values[i]->parameter;
+        if (values[i]->kind == kind::cartesian_point) hold_point(&c->trims[i].point, values[i]->point);
+    }
+    return sizeof(CompactConic);
+}
+
+EntityRef *position_of(const CompactConic *c) {
+    EntityRef *ref = new_entity_ref();
+    if (!ref) return nullptr;
+    ref->kind = kind::axis2_placement_3d;
+    auto *a = new_axis2_placement_3d();
+    ref->member = a;
+    if (!a) return release_axis2_placement(ref);
+    a->location = point_of(c->location);
+    a->ref_direction = direction_of(c->ref_direction);
+    a->axis = direction_of(c->axis);
+    if (!a->location || !a->ref_direction || !a->axis) return release_axis2_placement(ref);
+    return ref;
+}
+
+// The conic record with its position; null when the pool ran out.
+void *conic_of(const CompactConic *c, const EntityHeader &header) {
+    EntityRef *position = position_of(c);
+    if (!position) return nullptr;
+    if (c->conic_kind == kind::circle) {
+        Circle *circle = new_circle();
+        if (!circle) return release_axis2_placement(position), nullptr;
+        circle->header = header;
+        circle->position = position;
+        circle->radius = c->axes[0];
+        return circle;
+    }
+    Ellipse *ellipse = new_ellipse();
+    if (!ellipse) return release_axis2_placement(position), nullptr;
+    ellipse->header = header;
+    ellipse->position = position;
+    ellipse->semi_axis_1 = c->axes[0];
+    ellipse->semi_axis_2 = c->axes[1];
+    return ellipse;
+}
+
+// The curve reference the decoder built; null when the pool ran out.
+EntityRef *curve_of(const CompactConic *c) {
+    EntityRef *curve = new_entity_ref();
+    if (!curve) return nullptr;
+    curve->header = c->header;
+    const EntityHeader copy = copied_header(c->header);
+    void *conic = conic_of(c, copy);
+    if (!conic) return release_curve_entity(curve);
+    curve->kind = c->conic_kind;
+    curve->member = conic;
+    if (!c->trimmed) return curve;
+
+    TrimmedCurve *t = new_trimmed_curve();
+    EntityRef *basis = t ? new_entity_ref() : nullptr;
+    if (!basis) {
+        release_trimmed_curve(t);
+        return release_curve_entity(curve);
+    }
+    t->header = copy;
+    basis->header = copy;
+    basis->kind = c->conic_kind;
+    basis->member = conic;
+    t->basis_curve = basis;
+    t->sense_agreement = c->sense_agreement;
+    t->master_representation = c->master_representation;
+    curve->kind = kind::trimmed_curve;
+    curve->member = t;
+    TrimmingValue *values[4] = {&t->trim_1[0], &t->trim_1[1], &t->trim_2[0], &t->trim_2[1]};
+    for (int i = 0; i < 4; ++i) {
+        values[i]->kind = c->trims[i].kind;
+        values[i]->parameter = c->trims[i].parameter;
+        if (c->trims[i].kind == kind::cartesian_point) {
+            values[i]->point = point_of(c->trims[i].point);
+            if (!values[i]->point) return release_curve_entity(curve);
+        }
+    }
+    return curve;
+}
+
+// An entity whose records could be had neither way: nothing is written for it, and it is named.
+void lost(EntityRef *ref, const EntityHeader *header, int source_type) {
+    ref->kind = KIND_UNTRANSLATED;
+    element_error(header->entity_number, source_type, REASON_NO_MEMORY);
+}
+
+}  // namespace
+
+CompactLine *release_compact_line(CompactLine *c) {
+    pool_free(c);
+    return nullptr;
+}
+
+CompactConic *release_compact_conic(CompactConic *c) {
+    pool_free(c);
+    return nullptr;
+}
+
+void compact_records_choose() {
+    const char *env = std::getenv("PLANEX_COMPACT_RECORDS");
+    enabled = !(env && env[0] == '0');
+}
+
+bool compact_records_enabled() { return enabled; }
+
+// Puts the held numbers in a pool block of `bytes`. The records were released first, so
+// that the block takes the place they held and the next element's records follow it: the
+// drawing's blocks stay packed behind the pool's top, with no hole left per element.
+void *block_of(const void *held, std::size_t bytes) {
+    void *block = pool_alloc(bytes);
+    if (block) std::memcpy(block, held, bytes);
+    return block;
+}
+
+int compact_view_entity(EntityRef *ref, int source_type) {
+    if (!enabled || !ref || !ref->member) return 0;
+    if (ref->kind == kind::line) {
+        auto *line = static_cast<Line *>(ref->member);
+        if (!compactable_line(line)) return 0;
+        CompactLine held;
+        hold_line(&held, line, source_type);
+        release_line(line);
+        ref->member = block_of(&held, sizeof held);
+        if (ref->member) {
+            ref->kind = kind::compact_line;
+            return 1;
+        }
+        // The pool cannot refuse the room it was just given, unless it is broken: the records
+        // are still made again, or the element named.
+        ref->member = line_of(&held);
+        if (!ref->member) lost(ref, &held.header, source_type);
+        return 0;
+    }
+    if (ref->kind == kind::curve) {
+        auto *curve = static_cast<EntityRef *>(ref->member);
+        if (curve->kind != kind::circle && curve->kind != kind::ellipse && curve->kind != kind::trimmed_curve) return 0;
+        CompactConic held;
+        const std::size_t bytes = hold_curve(&held, curve, source_type);
+        if (!bytes) return 0;
+        release_curve_entity(curve);
+        ref->member = block_of(&held, bytes);
+        if (ref->member) {
+            ref->kind = kind::compact_conic;
+            return 1;
+        }
+        ref->member = curve_of(&held);
+        if (!ref->member) lost(ref, &held.header, source_type);
+        return 0;
+    }
+    return 0;
+}
+
+int expand_view_entity(EntityRef *ref, CompactBlock *saved) {
+    *saved = CompactBlock{0, nullptr};
+    if (!ref || !ref->member) return 0;
+    if (ref->kind == kind::compact_line) {
+        Line *line = line_of(static_cast<const CompactLine *>(ref->member));
+        if (!line) return -1;
+        *saved = CompactBlock{ref->kind, ref->member};
+        ref->kind = kind::line;
+        ref->member = line;
+        return 1;
+    }
+    if (ref->kind == kind::compact_conic) {
+        EntityRef *curve = curve_of(static_cast<const CompactConic *>(ref->member));
+        if (!curve) return -1;
+        *saved = CompactBlock{ref->kind, ref->member};
+        ref->kind = kind::curve;
+        ref->member = curve;
+        return 1;
+    }
+    return 0;
+}
+
+void recompact_view_entity(EntityRef *ref, const CompactBlock &saved) {
+    if (!ref || !saved.block) return;
+    if (ref->member) release_family_member(FAMILY_GEOMETRIC_SET, ref->kind, &ref->member);
+    // A member the family does not know stays where it is: the writer never leaves one.
+    if (ref->member) return;
+    ref->kind = saved.kind;
+    ref->member = saved.block;
+}
+
+int compact_source(const EntityRef *ref, int *element) {
+    *element = -1;
+    if (!ref || !ref->member) return 0;
+    if (ref->kind == kind::compact_line) {
+        const auto *c = static_cast<const CompactLine *>(ref->member);
+        *element = c->header.entity_number;
+        return c->source_type;
+    }
+    if (ref->kind == kind::compact_conic) {
+        const auto *c = static_cast<const CompactConic *>(ref->member);
+        *element = c->header.entity_number;
+        return c->source_type;
+    }
+    return 0;
+}
