@@ -11,6 +11,7 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -170,3 +171,33 @@ extern "C" void system_span_release(void *span, std::size_t bytes) {
 }
 
 extern "C" void system_block_fail_next(int count) { fail_next = count < 0 ? 0 : count; }
+
+namespace {
+std::size_t page_size() {
+    static const std::size_t size = [] {
+        long n = sysconf(_SC_PAGESIZE);
+        return n > 0 ? static_cast<std::size_t>(n) : std::size_t(4096);
+    }();
+    return size;
+}
+}  // namespace
+
+const void *system_file_view(int fd, long long offset, std::size_t bytes) {
+    if (fd < 0 || offset < 0 || bytes == 0) return nullptr;
+    // The system maps from a page boundary: the view starts that far into the mapping.
+    const long long lead = offset % static_cast<long long>(page_size());
+    const std::size_t length = bytes + static_cast<std::size_t>(lead);
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void *at = mmap(nullptr, length, PROT_READ, flags, fd, static_cast<off_t>(offset - lead));
+    if (at == MAP_FAILED) return nullptr;
+    return static_cast<const char *>(at) + lead;
+}
+
+void system_file_view_release(const void *view, long long offset, std::size_t bytes) {
+    if (!view) return;
+    const long long lead = offset % static_cast<long long>(page_size());
+    munmap(const_cast<char *>(static_cast<const char *>(view) - lead), bytes + static_cast<std::size_t>(lead));
+}

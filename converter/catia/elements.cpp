@@ -7,6 +7,7 @@
 #include "catia/catia_model.h"
 #include "catia/container.h"
 #include "catia/element_types.h"
+#include "platform/memory.h"
 #include "support/pool.h"
 
 namespace {
@@ -27,17 +28,19 @@ struct Body {
     bool owned;  // a pool buffer of its own (else a view into the body section)
 };
 
-// The model's body section, read whole at the first body wanted, so that every body after
-// it costs no read and no allocation. Bounded by the file (the section was checked against
-// its size); when it cannot be had (memory, a short file) bodies are read one by one.
+// The model's body section, viewed in the file (or, when the system gives no view, read
+// whole) at the first body wanted, so that every body after it costs no read and no
+// allocation. Bounded by the file (the section was checked against its size); when it
+// cannot be had (memory, a short file) bodies are read one by one.
 struct BodySection {
     unsigned char *bytes;
     std::FILE *file;
     long base, length;
     unsigned long generation;  // the pool's, when bytes was taken
     bool tried;
+    bool viewed;  // a view of the file, not a pool block
 };
-BodySection section = {nullptr, nullptr, 0, 0, 0, false};
+BodySection section = {nullptr, nullptr, 0, 0, 0, false, false};
 
 void release_body(Body *body) {
     if (body->owned) pool_free(body->bytes);
@@ -62,6 +65,13 @@ const unsigned char *body_section(CatiaModel *m) {
     if (!m->file || m->body_length <= 0 || m->body_base < 0 || m->body_base > m->file_size ||
         m->body_length > m->file_size - m->body_base)
         return nullptr;
+    // The file's own pages: no fresh memory to fill and no copy, for a section that is most
+    // of the file.
+    if (const void *view = system_file_view(fileno(m->file), m->body_base, static_cast<std::size_t>(m->body_length))) {
+        section.bytes = static_cast<unsigned char *>(const_cast<void *>(view));
+        section.viewed = true;
+        return section.bytes;
+    }
     section.bytes = static_cast<unsigned char *>(pool_alloc(static_cast<std::size_t>(m->body_length)));
     if (section.bytes && !catia_read_at(m->body_base, section.bytes, m->body_length)) {
         pool_free(section.bytes);
@@ -191,9 +201,10 @@ void catia_load_bodies() { body_section(catia_model()); }
 void catia_release_bodies() {
     const bool live = section.generation == pool_generation();
     // The cursor may be reading a body where it lies.
-    if (live) cur_forget_view(section.bytes, section.length);
-    if (section.bytes && live) pool_free(section.bytes);
-    section = BodySection{nullptr, nullptr, 0, 0, 0, false};
+    if (live || section.viewed) cur_forget_view(section.bytes, section.length);
+    if (section.viewed) system_file_view_release(section.bytes, section.base, static_cast<std::size_t>(section.length));
+    else if (section.bytes && live) pool_free(section.bytes);
+    section = BodySection{nullptr, nullptr, 0, 0, 0, false, false};
 }
 
 int elem_index(int number, int *index) {

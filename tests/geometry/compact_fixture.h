@@ -137,6 +137,11 @@ inline std::string compare_position(const EntityRef *a, const EntityRef *b) {
 }
 
 inline std::string compare_conic(int kind_code, const void *a, const void *b) {
+    if (kind_code == kind::hyperbola) {
+        const auto *x = static_cast<const Hyperbola *>(a), *y = static_cast<const Hyperbola *>(b);
+        return compare_header(x->header, y->header, "hyperbola header") + compare_position(x->position, y->position) +
+               (x->semi_axis == y->semi_axis && x->semi_imag_axis == y->semi_imag_axis ? "" : "semi-axes; ");
+    }
     if (kind_code == kind::circle) {
         const auto *x = static_cast<const Circle *>(a), *y = static_cast<const Circle *>(b);
         return compare_header(x->header, y->header, "circle header") + compare_position(x->position, y->position) +

@@ -94,7 +94,17 @@ TEST_F(ModelTest, OnlyTheDecodersShapesAreMadeCompact) {
         {"a conic without its axis", trimmed,
          [&](EntityRef *r) { placement_of(r)->axis = release_direction(placement_of(r)->axis); }},
         {"a hyperbola", trimmed,
-         [&](EntityRef *r) { trim_of(r)->basis_curve->kind = kind::hyperbola; }},
+         [&](EntityRef *r) {
+             EntityRef *basis = trim_of(r)->basis_curve;
+             release_circle(static_cast<Circle *>(basis->member));
+             Hyperbola *h = new_hyperbola();
+             copy_entity_header(&h->header, &basis->header);
+             h->position = cf::conic_position(0, 0, 1, 0);
+             h->semi_axis = 2;
+             h->semi_imag_axis = 1;
+             basis->kind = kind::hyperbola;
+             basis->member = h;
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,10 +118,8 @@ TEST_F(ModelTest, OnlyTheDecodersShapesAreMadeCompact) {
         EXPECT_EQ(expand_view_entity(subject, &saved), 0);
         // What the cases changed is put back, so that the releases find the shapes they know.
         for (EntityRef *r : {subject, reference}) {
-            if (r->kind == kind::curve && curve_of(r)->kind == kind::trimmed_curve) {
-                trim_of(r)->basis_curve->kind = kind::circle;
+            if (r->kind == kind::curve && curve_of(r)->kind == kind::trimmed_curve)
                 trim_of(r)->basis_curve->header.use_count = 0;
-            }
             if (r->kind == kind::curve && curve_of(r)->kind == kind::trimmed_curve)
                 trim_of(r)->trim_1[1].point = release_cartesian_point(trim_of(r)->trim_1[1].point);
             if (r->kind == kind::line) static_cast<Line *>(r->member)->header.use_count = 0;

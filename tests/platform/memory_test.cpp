@@ -1,9 +1,10 @@
 // System blocks: zero-filled, aligned, independent of each other, whatever their size
 // (heap blocks, blocks carved from shared regions, blocks with a mapping of their own) and
 // whatever order they go back in, and zero-filled again once their memory was used; spans
-// of address space for growing buffers.
+// of address space for growing buffers; read-only views of files.
 #include "platform/memory.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -124,3 +126,28 @@ TEST(SystemBlocks, RefusalsAsAsked) {
 }
 
 }  // namespace
+
+// A view of a file from any offset holds the file's bytes there; what cannot be viewed gives
+// null, for the caller to read the bytes instead.
+TEST(SystemFileViews, HoldTheFilesBytesFromAnyOffset) {
+    std::string bytes(3 * 4096 + 123, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    char name[] = "/tmp/file_view_XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    unlink(name);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    for (long long offset : {0LL, 1LL, 4095LL, 4096LL, 5000LL}) {
+        SCOPED_TRACE(offset);
+        const std::size_t n = bytes.size() - static_cast<std::size_t>(offset);
+        const void *view = system_file_view(fd, offset, n);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(std::memcmp(view, bytes.data() + offset, n), 0);
+        system_file_view_release(view, offset, n);
+    }
+    EXPECT_EQ(system_file_view(fd, 0, 0), nullptr);
+    EXPECT_EQ(system_file_view(-1, 0, 16), nullptr);
+    EXPECT_EQ(system_file_view(fd, -1, 16), nullptr);
+    close(fd);
+    system_file_view_release(nullptr, 0, 16);
+}
