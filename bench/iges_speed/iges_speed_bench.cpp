@@ -340,8 +340,14 @@ std::string floor_format(const IgesFile &f, const std::vector<std::vector<Value>
     return f.start + dirs + fl.out;
 }
 
+// Removes what an earlier run wrote under `name`, before the clock starts: each run writes a
+// new file, as a batch of conversions does, and does not pay for giving back the blocks and
+// the cached pages of a file of hundreds of megabytes that it overwrites.
+void fresh_output(const char *name) { std::remove(name); }
+
 double time_floor(const IgesFile &f, const std::string &reference, bool *same) {
     std::vector<std::vector<Value>> values = values_of(f);
+    fresh_output("floor.igs");
     auto t0 = Clock::now();
     std::string bytes = floor_format(f, values);
     std::FILE *out = std::fopen("floor.igs", "wb");
@@ -380,6 +386,7 @@ double time_occt(const IgesFile &f, long *written) {
         if (type == 116 || type == 110 || type == 100 || type == 126) geometry.push_back({type, reals(e, 1)});
     }
     IGESControl_Controller::Init();
+    fresh_output("occt.igs");
     auto t0 = Clock::now();
     IGESControl_Writer writer("MM", 0);
     Handle(IGESBasic_SubfigureDef) no_symbol;
@@ -451,6 +458,7 @@ long reset_peak_kb() {
 
 // Runs catia2iges on the model in a process of its own; returns the seconds.
 double time_host(const std::string &host, const std::string &model, const std::string &settings) {
+    fresh_output("host.igs");
     std::fflush(nullptr);
     auto t0 = Clock::now();
     pid_t pid = fork();
@@ -518,10 +526,13 @@ int main(int argc, char **argv) {
                 for (int turn = 0; turn < 3; ++turn) {
                     const int which = (turn + r) % 3;
                     if (which == 0) {
+                        fresh_output("execute.igs");
+                        malloc_trim(0);  // as before execute3 (see reset_peak_kb)
                         auto t0 = Clock::now();
                         r1 = execute("drawing.model", "execute.igs", settings.c_str(), 0, 1);
                         at[k].execute = std::min(at[k].execute, seconds_since(t0));
                     } else if (which == 1) {
+                        fresh_output("execute3.igs");
                         long base_kb = reset_peak_kb();
                         rusage before, after;
                         getrusage(RUSAGE_SELF, &before);
@@ -596,6 +607,7 @@ int main(int argc, char **argv) {
             cmd += " >/dev/null 2>&1";
             at[k] = 1e30;
             for (int r = 0; r < repeats; ++r) {
+                fs::remove_all("batch-out-" + std::to_string(jobs[k]));  // new files, as for the drawings
                 std::fflush(nullptr);
                 auto t0 = Clock::now();
                 int status = std::system(cmd.c_str());

@@ -290,6 +290,159 @@ EntityRef *curve_of(const CompactConic *c) {
     return curve;
 }
 
+// ---- spare records ----
+//
+// The records an entity was written from are kept, when the writer left them as they were
+// linked, and filled again for the next entity of the same shape: every field is written
+// anew, so the writer gets what a fresh expansion would give, without the blocks being
+// taken and given back entity after entity. One tree is kept per shape; they go back with
+// compact_records_release_spares at the end of the drawing.
+
+struct Spares {
+    Line *line;
+    EntityRef *curves[2][2];  // [ellipse][trimmed]
+    unsigned long generation;  // the pool's when they were kept
+};
+Spares spares = {nullptr, {{nullptr, nullptr}, {nullptr, nullptr}}, 0};
+
+// The spares, forgotten (not released) when the pool they came from was released whole.
+Spares &live_spares() {
+    if (spares.generation != pool_generation()) spares = Spares{nullptr, {{nullptr, nullptr}, {nullptr, nullptr}}, pool_generation()};
+    return spares;
+}
+
+template <class T>
+bool sole(const T *record) {
+    return record && record->header.use_count == 0;
+}
+
+bool intact_point(const CartesianPoint *p) { return sole(p); }
+bool intact_direction(const Direction *d) { return sole(d); }
+
+// A line whose records are all there and held by nobody else.
+bool intact_line(const Line *l) {
+    return sole(l) && intact_point(l->start_point) && intact_point(l->end_point) && sole(l->direction) &&
+           intact_direction(l->direction->orientation);
+}
+
+void fill_point(CartesianPoint *p, const HeldPoint &held) {
+    p->header = default_header();
+    p->dimension = held.dimension;
+    std::memcpy(p->coordinates, held.coordinates, sizeof p->coordinates);
+}
+
+void fill_direction(Direction *d, const double ratios[3]) {
+    d->header = default_header();
+    std::memcpy(d->ratios, ratios, sizeof d->ratios);
+}
+
+void fill_line(Line *l, const CompactLine *c) {
+    l->header = c->header;
+    fill_point(l->start_point, c->start);
+    fill_point(l->end_point, c->end);
+    Vector *v = l->direction;
+    v->header = default_header();
+    v->magnitude = c->magnitude;
+    fill_direction(v->orientation, c->ratios);
+}
+
+// The shape of a conic tree whose records are all there and held by nobody else: {ellipse,
+// trimmed} as indices, with the trimming values a point and a parameter each; false for any
+// other tree.
+bool intact_curve(const EntityRef *curve, int shape[2]) {
+    if (!sole(curve) || !curve->member) return false;
+    int conic_kind = curve->kind;
+    const void *conic = curve->member;
+    shape[1] = curve->kind == kind::trimmed_curve;
+    if (shape[1]) {
+        const auto *t = static_cast<const TrimmedCurve *>(curve->member);
+        if (!sole(t) || !sole(t->basis_curve)) return false;
+        for (const TrimmingValue *at : {&t->trim_1[0], &t->trim_2[0]})
+            if (at->kind != kind::cartesian_point || !intact_point(at->point)) return false;
+        for (const TrimmingValue *by : {&t->trim_1[1], &t->trim_2[1]})
+            if (by->kind != kind::TRIM_PARAMETER || by->point) return false;
+        conic_kind = t->basis_curve->kind;
+        conic = t->basis_curve->member;
+    }
+    const EntityRef *position;
+    if (conic_kind == kind::circle) position = sole(static_cast<const Circle *>(conic)) ? static_cast<const Circle *>(conic)->position : nullptr;
+    else if (conic_kind == kind::ellipse) position = sole(static_cast<const Ellipse *>(conic)) ? static_cast<const Ellipse *>(conic)->position : nullptr;
+    else return false;
+    shape[0] = conic_kind == kind::ellipse;
+    if (!sole(position) || position->kind != kind::axis2_placement_3d) return false;
+    const auto *a = static_cast<const Axis2Placement3d *>(position->member);
+    return sole(a) && intact_point(a->location) && intact_direction(a->ref_direction) && intact_direction(a->axis);
+}
+
+// Whether the compact conic has the trims a spare tree is kept with.
+bool usual_trims(const CompactConic *c) {
+    return !c->trimmed || (c->trims[0].kind == kind::cartesian_point && c->trims[1].kind == kind::TRIM_PARAMETER &&
+                           c->trims[2].kind == kind::cartesian_point && c->trims[3].kind == kind::TRIM_PARAMETER);
+}
+
+void fill_curve(EntityRef *curve, const CompactConic *c) {
+    const EntityHeader copy = copied_header(c->header);
+    curve->header = c->header;
+    void *conic = curve->member;
+    if (c->trimmed) {
+        auto *t = static_cast<TrimmedCurve *>(curve->member);
+        curve->kind = kind::trimmed_curve;
+        t->header = copy;
+        t->sense_agreement = c->sense_agreement;
+        t->master_representation = c->master_representation;
+        TrimmingValue *values[4] = {&t->trim_1[0], &t->trim_1[1], &t->trim_2[0], &t->trim_2[1]};
+        for (int i = 0; i < 4; ++i) {
+            values[i]->kind = c->trims[i].kind;
+            values[i]->parameter = c->trims[i].parameter;
+            if (values[i]->point) fill_point(values[i]->point, c->trims[i].point);
+        }
+        EntityRef *basis = t->basis_curve;
+        basis->header = copy;
+        basis->kind = c->conic_kind;
+        conic = basis->member;
+    } else {
+        curve->kind = c->conic_kind;
+    }
+    EntityRef *position;
+    if (c->conic_kind == kind::circle) {
+        auto *circle = static_cast<Circle *>(conic);
+        circle->header = copy;
+        circle->radius = c->axes[0];
+        position = circle->position;
+    } else {
+        auto *ellipse = static_cast<Ellipse *>(conic);
+        ellipse->header = copy;
+        ellipse->semi_axis_1 = c->axes[0];
+        ellipse->semi_axis_2 = c->axes[1];
+        position = ellipse->position;
+    }
+    position->header = default_header();
+    position->kind = kind::axis2_placement_3d;
+    auto *a = static_cast<Axis2Placement3d *>(position->member);
+    a->header = default_header();
+    fill_point(a->location, c->location);
+    fill_direction(a->ref_direction, c->ref_direction);
+    fill_direction(a->axis, c->axis);
+}
+
+// Keeps the written records for the next entity of their shape; false when they cannot be
+// kept (the caller releases them).
+bool keep_spare(EntityRef *ref) {
+    Spares &s = live_spares();
+    if (ref->kind == kind::line) {
+        auto *line = static_cast<Line *>(ref->member);
+        if (s.line || !intact_line(line)) return false;
+        s.line = line;
+        return true;
+    }
+    if (ref->kind != kind::curve) return false;
+    auto *curve = static_cast<EntityRef *>(ref->member);
+    int shape[2];
+    if (!intact_curve(curve, shape) || s.curves[shape[0]][shape[1]]) return false;
+    s.curves[shape[0]][shape[1]] = curve;
+    return true;
+}
+
 // An entity whose records could be had neither way: nothing is written for it, and it is named.
 void lost(EntityRef *ref, const EntityHeader *header, int source_type) {
     ref->kind = KIND_UNTRANSLATED;
@@ -297,6 +450,13 @@ void lost(EntityRef *ref, const EntityHeader *header, int source_type) {
 }
 
 }  // namespace
+
+void compact_records_release_spares() {
+    Spares &s = live_spares();
+    s.line = release_line(s.line);
+    for (auto &row : s.curves)
+        for (EntityRef *&curve : row) curve = release_curve_entity(curve);
+}
 
 CompactLine *release_compact_line(CompactLine *c) {
     pool_free(c);
@@ -365,17 +525,31 @@ int compact_view_entity(EntityRef *ref, int source_type) {
 int expand_view_entity(EntityRef *ref, CompactBlock *saved) {
     *saved = CompactBlock{0, nullptr};
     if (!ref || !ref->member) return 0;
+    Spares &s = live_spares();
     if (ref->kind == kind::compact_line) {
-        Line *line = line_of(static_cast<const CompactLine *>(ref->member));
-        if (!line) return -1;
+        const auto *c = static_cast<const CompactLine *>(ref->member);
+        Line *line = s.line;
+        if (line) {
+            s.line = nullptr;
+            fill_line(line, c);
+        } else if (!(line = line_of(c))) {
+            return -1;
+        }
         *saved = CompactBlock{ref->kind, ref->member};
         ref->kind = kind::line;
         ref->member = line;
         return 1;
     }
     if (ref->kind == kind::compact_conic) {
-        EntityRef *curve = curve_of(static_cast<const CompactConic *>(ref->member));
-        if (!curve) return -1;
+        const auto *c = static_cast<const CompactConic *>(ref->member);
+        EntityRef *&spare = s.curves[c->conic_kind == kind::ellipse][c->trimmed];
+        EntityRef *curve = usual_trims(c) ? spare : nullptr;
+        if (curve) {
+            spare = nullptr;
+            fill_curve(curve, c);
+        } else if (!(curve = curve_of(c))) {
+            return -1;
+        }
         *saved = CompactBlock{ref->kind, ref->member};
         ref->kind = kind::curve;
         ref->member = curve;
@@ -386,7 +560,8 @@ int expand_view_entity(EntityRef *ref, CompactBlock *saved) {
 
 void recompact_view_entity(EntityRef *ref, const CompactBlock &saved) {
     if (!ref || !saved.block) return;
-    if (ref->member) release_family_member(FAMILY_GEOMETRIC_SET, ref->kind, &ref->member);
+    if (ref->member && !keep_spare(ref)) release_family_member(FAMILY_GEOMETRIC_SET, ref->kind, &ref->member);
+    else ref->member = nullptr;
     // A member the family does not know stays where it is: the writer never leaves one.
     if (ref->member) return;
     ref->kind = saved.kind;

@@ -41,11 +41,15 @@ struct CompactBlock {
 // (the entity stays compact).
 int expand_view_entity(EntityRef *ref, CompactBlock *saved);
 
-// After the writer: releases the records an expanded entity holds (whatever the writer left
-// in them) and makes it compact again with its block, so that the expanded records' room is
-// used again by the next entity and the compact blocks go back with the drawing, in the
-// order they were made.
+// After the writer: makes an expanded entity compact again with its block. Its records are
+// kept for the next entity of the same shape when the writer left them as they were linked
+// (every field is filled again then), and released otherwise, whatever the writer left in
+// them; the compact blocks go back with the drawing, in the order they were made.
 void recompact_view_entity(EntityRef *ref, const CompactBlock &saved);
+
+// Gives back the records kept for the next expansion (see recompact_view_entity): at the
+// end of each drawing's writing.
+void compact_records_release_spares();
 
 // The element type given to compact_view_entity (0 when the entity is not compact) and, in
 // `element`, the element's number, so that an entity the writer cannot have back is named.

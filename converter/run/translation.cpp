@@ -7,6 +7,7 @@
 #include "catia/element_types.h"
 #include "catia/inventory.h"
 #include "catia/translate.h"
+#include "geometry/compact.h"
 #include "geometry/drawing.h"
 #include "iges/iges_drawing.h"
 #include "iges/iges_writer.h"
@@ -73,6 +74,7 @@ int translate_drawing(int j) {
         stack_reset();
         write_drawing(drawing);
     }
+    compact_records_release_spares();
     pool_quick_lists(0);
     report_progress(100, 95);
     held_drawing = drawing;

@@ -170,6 +170,70 @@ inline std::string compare_curve(const EntityRef *a, const EntityRef *b) {
     return d + compare_conic(bx->kind, bx->member, by->member);
 }
 
+// What a writer may do to the records it is handed: header fields and numbers changed (the
+// links are left alone). The view entity's own header is the drawing's and stays as the
+// writer leaves it.
+inline void scribble_header(EntityHeader *h) {
+    h->view = 9;
+    h->subordinate = 2;
+    h->transform = 4;
+    h->form = 1;
+    h->colour = -3;
+}
+
+inline void scribble_point(CartesianPoint *p) {
+    scribble_header(&p->header);
+    p->dimension = 3;
+    p->coordinates[2] = 77.0;
+}
+
+inline void scribble_position(EntityRef *position) {
+    scribble_header(&position->header);
+    auto *a = static_cast<Axis2Placement3d *>(position->member);
+    scribble_header(&a->header);
+    scribble_point(a->location);
+    a->axis->ratios[2] = -1.0;
+    scribble_header(&a->ref_direction->header);
+}
+
+inline void scribble(EntityRef *ref) {
+    if (ref->kind == kind::line) {
+        Line *l = static_cast<Line *>(ref->member);
+        scribble_header(&l->header);
+        scribble_point(l->start_point);
+        scribble_point(l->end_point);
+        l->direction->magnitude = -5.0;
+        l->direction->orientation->ratios[0] = 0.125;
+        scribble_header(&l->direction->orientation->header);
+        return;
+    }
+    EntityRef *curve = static_cast<EntityRef *>(ref->member);
+    scribble_header(&curve->header);
+    void *conic = curve->member;
+    int conic_kind = curve->kind;
+    if (curve->kind == kind::trimmed_curve) {
+        TrimmedCurve *t = static_cast<TrimmedCurve *>(curve->member);
+        scribble_header(&t->header);
+        t->sense_agreement = 0;
+        t->trim_1[1].parameter = 99.0;
+        scribble_point(t->trim_2[0].point);
+        scribble_header(&t->basis_curve->header);
+        conic = t->basis_curve->member;
+        conic_kind = t->basis_curve->kind;
+    }
+    if (conic_kind == kind::circle) {
+        Circle *c = static_cast<Circle *>(conic);
+        scribble_header(&c->header);
+        c->radius = 0.5;
+        scribble_position(c->position);
+    } else {
+        Ellipse *e = static_cast<Ellipse *>(conic);
+        scribble_header(&e->header);
+        e->semi_axis_2 = 0.5;
+        scribble_position(e->position);
+    }
+}
+
 // "" when the two view entities hold the same records.
 inline std::string compare_entities(const EntityRef *a, const EntityRef *b) {
     if (a->kind != b->kind) return "kind " + std::to_string(a->kind) + " against " + std::to_string(b->kind);

@@ -45,16 +45,20 @@ TEST_F(ModelTest, CompactEntitiesComeBackFieldForField) {
         int element = 0;
         EXPECT_EQ(compact_source(held, &element), 82);
         EXPECT_EQ(element, shape.compact_kind == kind::compact_line ? 41 : 42);
-        // Twice, as a writer would meet the entity in each of two output parts.
-        for (int cycle = 0; cycle < 2; ++cycle) {
+        // Three times: the first from fresh records, the next ones from the records kept
+        // from the one before, after a writer changed their headers and numbers.
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
             CompactBlock saved;
             ASSERT_EQ(expand_view_entity(held, &saved), 1);
             EXPECT_EQ(cf::compare_entities(held, reference), "");
+            cf::scribble(held);
             recompact_view_entity(held, saved);
             EXPECT_EQ(held->kind, shape.compact_kind);
         }
         release_geometric_set_select(held);
         release_geometric_set_select(reference);
+        compact_records_release_spares();
         EXPECT_EQ(take_log(), "");
         EXPECT_TRUE(pool_is_whole());
     }
@@ -161,6 +165,7 @@ TEST_F(ModelTest, RecompactionReleasesWhatTheWriterLeft) {
     recompact_view_entity(ref, saved);
     EXPECT_EQ(ref->kind, kind::compact_conic);
     release_geometric_set_select(ref);
+    compact_records_release_spares();
     EXPECT_EQ(take_log(), "");
     EXPECT_TRUE(pool_is_whole());
 }
@@ -191,6 +196,7 @@ TEST_F(ModelTest, ExpansionThatRunsOutKeepsTheCompactEntity) {
         EXPECT_GE(refusals, 4);
         release_geometric_set_select(held);
         release_geometric_set_select(reference);
+        compact_records_release_spares();
         EXPECT_TRUE(pool_is_whole());
     }
     EXPECT_EQ(take_log(), "");
