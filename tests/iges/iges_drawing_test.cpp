@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "../geometry/compact_fixture.h"
+#include "geometry/compact.h"
 #include "geometry/drawing.h"
 #include "geometry/presentation.h"
 #include "geometry/records.h"
 #include "geometry/transform.h"
 #include "iges/iges_drawing.h"
 #include "iges_fixture.h"
+#include "support/element_report.h"
 #include "support/index_stack.h"
+#include "support/pool.h"
 
 namespace {
 using Params = std::vector<std::string>;
@@ -515,3 +519,42 @@ TEST(WriteGeometry, HugeCoordinateIsNotCut) {
     EXPECT_EQ(r.file.of_type(116)[0]->parameters[2], "-2.5");
 }
 }  // namespace
+
+// Lines and circles held compactly are written from the records they give back; one whose
+// records the pool cannot give is named with its element and the reason, and the rest of
+// the view is written.
+TEST(WriteDrawing, CompactEntitiesAreWrittenAndOneWithoutMemoryIsNamed) {
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the line's records refused" : "all written");
+        IgesRun run;
+        run.start();
+        stack_reset();
+        element_report_reset();
+        Drawing *d = drawing(1);
+        View *v = d->views[0];
+        pool_free(v->entities);
+        v->entity_count = 3;
+        v->entities = geometry_array<EntityRef *>(3);
+        v->entities[0] = compact_fixture::line_entity(0, 0, 3, 4, 0.8, -0.6);
+        v->entities[1] = compact_fixture::conic_entity(kind::circle, true);
+        v->entities[2] = ref(kind::cartesian_point, pt(1, 1));
+        ASSERT_EQ(compact_view_entity(v->entities[0], 81), 1);
+        ASSERT_EQ(compact_view_entity(v->entities[1], 82), 1);
+        if (refused) geometry_fail_allocation_after(0);
+        write_drawing(d);
+        geometry_fail_allocation_after(-1);
+        run.finish();
+        iges_checker::Result r = expect_valid_iges(run.output_name());
+        EXPECT_EQ(r.file.of_type(110).size(), refused ? 0u : 1u);
+        EXPECT_EQ(r.file.of_type(100).size(), 1u);
+        EXPECT_EQ(r.file.of_type(116).size(), 1u);
+        ASSERT_EQ(element_record_count(), refused ? 1 : 0);
+        if (refused) {
+            EXPECT_EQ(element_record_at(0)->number, 41);
+            EXPECT_EQ(element_record_at(0)->catia_type, 81);
+            EXPECT_EQ(element_record_at(0)->reason, REASON_NO_MEMORY);
+        }
+        release_drawing(d);
+        compact_records_release_spares();
+    }
+}
