@@ -484,6 +484,21 @@ void *block_of(const void *held, std::size_t bytes) {
     return block;
 }
 
+// Hangs the held numbers on `ref` as a block of `bytes` of kind `compact_kind`; the records
+// are already released. Returns 1. The pool cannot refuse the room it was just given, unless
+// it is broken: the records are then made again from the numbers (0), or the element named.
+template <class Held, class Remake>
+int hang_held(EntityRef *ref, const Held &held, std::size_t bytes, int compact_kind, int source_type, Remake remake) {
+    ref->member = block_of(&held, bytes);
+    if (ref->member) {
+        ref->kind = compact_kind;
+        return 1;
+    }
+    ref->member = remake(&held);
+    if (!ref->member) lost(ref, &held.header, source_type);
+    return 0;
+}
+
 int compact_view_entity(EntityRef *ref, int source_type) {
     if (!enabled || !ref || !ref->member) return 0;
     if (ref->kind == kind::line) {
@@ -492,16 +507,7 @@ int compact_view_entity(EntityRef *ref, int source_type) {
         CompactLine held;
         hold_line(&held, line, source_type);
         release_line(line);
-        ref->member = block_of(&held, sizeof held);
-        if (ref->member) {
-            ref->kind = kind::compact_line;
-            return 1;
-        }
-        // The pool cannot refuse the room it was just given, unless it is broken: the records
-        // are still made again, or the element named.
-        ref->member = line_of(&held);
-        if (!ref->member) lost(ref, &held.header, source_type);
-        return 0;
+        return hang_held(ref, held, sizeof held, kind::compact_line, source_type, line_of);
     }
     if (ref->kind == kind::curve) {
         auto *curve = static_cast<EntityRef *>(ref->member);
@@ -510,14 +516,7 @@ int compact_view_entity(EntityRef *ref, int source_type) {
         const std::size_t bytes = hold_curve(&held, curve, source_type);
         if (!bytes) return 0;
         release_curve_entity(curve);
-        ref->member = block_of(&held, bytes);
-        if (ref->member) {
-            ref->kind = kind::compact_conic;
-            return 1;
-        }
-        ref->member = curve_of(&held);
-        if (!ref->member) lost(ref, &held.header, source_type);
-        return 0;
+        return hang_held(ref, held, bytes, kind::compact_conic, source_type, curve_of);
     }
     return 0;
 }
