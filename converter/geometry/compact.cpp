@@ -521,38 +521,36 @@ int compact_view_entity(EntityRef *ref, int source_type) {
     return 0;
 }
 
+// The records of a compact block, from the spare kept in `spare` (filled again) or made
+// afresh; hung on `ref` with `full_kind`, the block kept in `saved`. 1, or -1 when the pool
+// ran out.
+template <class T, class Held>
+int give_back(EntityRef *ref, CompactBlock *saved, T *&spare, const Held *c, int full_kind, void (*fill)(T *, const Held *),
+              T *(*remake)(const Held *)) {
+    T *records = spare;
+    if (records) {
+        spare = nullptr;
+        fill(records, c);
+    } else if (!(records = remake(c))) {
+        return -1;
+    }
+    *saved = CompactBlock{ref->kind, ref->member};
+    ref->kind = full_kind;
+    ref->member = records;
+    return 1;
+}
+
 int expand_view_entity(EntityRef *ref, CompactBlock *saved) {
     *saved = CompactBlock{0, nullptr};
     if (!ref || !ref->member) return 0;
     Spares &s = live_spares();
-    if (ref->kind == kind::compact_line) {
-        const auto *c = static_cast<const CompactLine *>(ref->member);
-        Line *line = s.line;
-        if (line) {
-            s.line = nullptr;
-            fill_line(line, c);
-        } else if (!(line = line_of(c))) {
-            return -1;
-        }
-        *saved = CompactBlock{ref->kind, ref->member};
-        ref->kind = kind::line;
-        ref->member = line;
-        return 1;
-    }
+    if (ref->kind == kind::compact_line)
+        return give_back(ref, saved, s.line, static_cast<const CompactLine *>(ref->member), kind::line, fill_line, line_of);
     if (ref->kind == kind::compact_conic) {
         const auto *c = static_cast<const CompactConic *>(ref->member);
-        EntityRef *&spare = s.curves[c->conic_kind == kind::ellipse][c->trimmed];
-        EntityRef *curve = usual_trims(c) ? spare : nullptr;
-        if (curve) {
-            spare = nullptr;
-            fill_curve(curve, c);
-        } else if (!(curve = curve_of(c))) {
-            return -1;
-        }
-        *saved = CompactBlock{ref->kind, ref->member};
-        ref->kind = kind::curve;
-        ref->member = curve;
-        return 1;
+        EntityRef *none = nullptr;
+        EntityRef *&spare = usual_trims(c) ? s.curves[c->conic_kind == kind::ellipse][c->trimmed] : none;
+        return give_back(ref, saved, spare, c, kind::curve, fill_curve, curve_of);
     }
     return 0;
 }
