@@ -342,8 +342,13 @@ std::string floor_format(const IgesFile &f, const std::vector<std::vector<Value>
 
 // Removes what an earlier run wrote under `name`, before the clock starts: each run writes a
 // new file, as a batch of conversions does, and does not pay for giving back the blocks and
-// the cached pages of a file of hundreds of megabytes that it overwrites.
-void fresh_output(const char *name) { std::remove(name); }
+// the cached pages of a file of hundreds of megabytes that it overwrites. What the earlier
+// runs wrote goes to the disk first, so that no run pays for another's hundreds of
+// megabytes being written out while it works.
+void fresh_output(const char *name) {
+    std::remove(name);
+    sync();
+}
 
 double time_floor(const IgesFile &f, const std::string &reference, bool *same) {
     std::vector<std::vector<Value>> values = values_of(f);
@@ -608,6 +613,7 @@ int main(int argc, char **argv) {
             at[k] = 1e30;
             for (int r = 0; r < repeats; ++r) {
                 fs::remove_all("batch-out-" + std::to_string(jobs[k]));  // new files, as for the drawings
+                sync();
                 std::fflush(nullptr);
                 auto t0 = Clock::now();
                 int status = std::system(cmd.c_str());
