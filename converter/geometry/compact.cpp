@@ -1,6 +1,7 @@
 // Compact view entities: the shape tests, the blocks and the records given back.
 #include "geometry/compact.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -37,10 +38,11 @@ struct CompactLine {
     double magnitude;
 };
 
+// One end of a trimmed curve as its decoder makes it: a point (trim_x[0], parameter 0) and a
+// parameter (trim_x[1], no point).
 struct HeldTrim {
-    int kind;
+    HeldPoint point;
     double parameter;
-    HeldPoint point;  // kind cartesian_point only
 };
 
 struct CompactConic {
@@ -55,7 +57,7 @@ struct CompactConic {
     // Held only when trimmed: a whole conic's block ends here.
     int sense_agreement;
     int master_representation;
-    HeldTrim trims[4];  // trim_1[0], trim_1[1], trim_2[0], trim_2[1]
+    HeldTrim trims[2];  // trim_1, trim_2
 };
 
 namespace {
@@ -154,9 +156,25 @@ const ModelEntity *compactable_conic(int conic_kind, const void *member, const E
     return conic;
 }
 
-bool compactable_trim(const TrimmingValue &v) {
-    if (v.kind == kind::cartesian_point) return plain_point(v.point);
-    return v.point == nullptr;
+// A trim of the usual pair: the point, its parameter slot untouched, then the parameter.
+bool compactable_trim(const TrimmingValue pair[2]) {
+    return pair[0].kind == kind::cartesian_point && plain_point(pair[0].point) && pair[0].parameter == 0.0 &&
+           !std::signbit(pair[0].parameter) && pair[1].kind == kind::TRIM_PARAMETER && pair[1].point == nullptr;
+}
+
+void hold_trim(HeldTrim *held, const TrimmingValue pair[2]) {
+    hold_point(&held->point, pair[0].point);
+    held->parameter = pair[1].parameter;
+}
+
+// The usual pair from its held numbers; the point given (a new one, or one filled again).
+void set_trim(TrimmingValue pair[2], const HeldTrim &held, CartesianPoint *point) {
+    pair[0].kind = kind::cartesian_point;
+    pair[0].point = point;
+    pair[0].parameter = 0.0;
+    pair[1].kind = kind::TRIM_PARAMETER;
+    pair[1].point = nullptr;
+    pair[1].parameter = held.parameter;
 }
 
 void hold_conic(CompactConic *c, int conic_kind, const void *member) {
@@ -192,8 +210,7 @@ std::size_t hold_curve(CompactConic *c, const EntityRef *curve, int source_type)
         t = static_cast<const TrimmedCurve *>(curve->member);
         const EntityRef *basis = t->basis_curve;
         if (!same_header(t->header, expected) || !basis || !same_header(basis->header, expected)) return 0;
-        for (const TrimmingValue *v : {&t->trim_1[0], &t->trim_1[1], &t->trim_2[0], &t->trim_2[1]})
-            if (!compactable_trim(*v)) return 0;
+        if (!compactable_trim(t->trim_1) || !compactable_trim(t->trim_2)) return 0;
         conic_kind = basis->kind;
         member = basis->member;
     }
@@ -207,12 +224,8 @@ std::size_t hold_curve(CompactConic *c, const EntityRef *curve, int source_type)
     c->trimmed = 1;
     c->sense_agreement = t->sense_agreement;
     c->master_representation = t->master_representation;
-    const TrimmingValue *values[4] = {&t->trim_1[0], &t->trim_1[1], &t->trim_2[0], &t->trim_2[1]};
-    for (int i = 0; i < 4; ++i) {
-        c->trims[i].kind = values[i]->kind;
-        c->trims[i].parameter = values[i]->parameter;
-        if (values[i]->kind == kind::cartesian_point) hold_point(&c->trims[i].point, values[i]->point);
-    }
+    hold_trim(&c->trims[0], t->trim_1);
+    hold_trim(&c->trims[1], t->trim_2);
     return sizeof(CompactConic);
 }
 
@@ -278,14 +291,11 @@ EntityRef *curve_of(const CompactConic *c) {
     t->master_representation = c->master_representation;
     curve->kind = kind::trimmed_curve;
     curve->member = t;
-    TrimmingValue *values[4] = {&t->trim_1[0], &t->trim_1[1], &t->trim_2[0], &t->trim_2[1]};
-    for (int i = 0; i < 4; ++i) {
-        values[i]->kind = c->trims[i].kind;
-        values[i]->parameter = c->trims[i].parameter;
-        if (c->trims[i].kind == kind::cartesian_point) {
-            values[i]->point = point_of(c->trims[i].point);
-            if (!values[i]->point) return release_curve_entity(curve);
-        }
+    TrimmingValue *pairs[2] = {t->trim_1, t->trim_2};
+    for (int i = 0; i < 2; ++i) {
+        // The kinds first, so that a release after a refusal finds the points it must free.
+        set_trim(pairs[i], c->trims[i], point_of(c->trims[i].point));
+        if (!pairs[i][0].point) return release_curve_entity(curve);
     }
     return curve;
 }
@@ -374,12 +384,6 @@ bool intact_curve(const EntityRef *curve, int shape[2]) {
     return sole(a) && intact_point(a->location) && intact_direction(a->ref_direction) && intact_direction(a->axis);
 }
 
-// Whether the compact conic has the trims a spare tree is kept with.
-bool usual_trims(const CompactConic *c) {
-    return !c->trimmed || (c->trims[0].kind == kind::cartesian_point && c->trims[1].kind == kind::TRIM_PARAMETER &&
-                           c->trims[2].kind == kind::cartesian_point && c->trims[3].kind == kind::TRIM_PARAMETER);
-}
-
 void fill_curve(EntityRef *curve, const CompactConic *c) {
     const EntityHeader copy = copied_header(c->header);
     curve->header = c->header;
@@ -390,11 +394,10 @@ void fill_curve(EntityRef *curve, const CompactConic *c) {
         t->header = copy;
         t->sense_agreement = c->sense_agreement;
         t->master_representation = c->master_representation;
-        TrimmingValue *values[4] = {&t->trim_1[0], &t->trim_1[1], &t->trim_2[0], &t->trim_2[1]};
-        for (int i = 0; i < 4; ++i) {
-            values[i]->kind = c->trims[i].kind;
-            values[i]->parameter = c->trims[i].parameter;
-            if (values[i]->point) fill_point(values[i]->point, c->trims[i].point);
+        TrimmingValue *pairs[2] = {t->trim_1, t->trim_2};
+        for (int i = 0; i < 2; ++i) {
+            fill_point(pairs[i][0].point, c->trims[i].point);
+            set_trim(pairs[i], c->trims[i], pairs[i][0].point);
         }
         EntityRef *basis = t->basis_curve;
         basis->header = copy;
@@ -548,8 +551,7 @@ int expand_view_entity(EntityRef *ref, CompactBlock *saved) {
         return give_back(ref, saved, s.line, static_cast<const CompactLine *>(ref->member), kind::line, fill_line, line_of);
     if (ref->kind == kind::compact_conic) {
         const auto *c = static_cast<const CompactConic *>(ref->member);
-        EntityRef *none = nullptr;
-        EntityRef *&spare = usual_trims(c) ? s.curves[c->conic_kind == kind::ellipse][c->trimmed] : none;
+        EntityRef *&spare = s.curves[c->conic_kind == kind::ellipse][c->trimmed];
         return give_back(ref, saved, spare, c, kind::curve, fill_curve, curve_of);
     }
     return 0;
