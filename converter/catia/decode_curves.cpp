@@ -41,17 +41,8 @@ int bytes_left() { return cur_size() - cur_position(); }
 // The position of a conic: an axis2 placement ref of kind 13 at (x, y, 0) whose ref direction
 // is (rx, ry, 0), about (0, 0, 1). Null on exhaustion (nothing kept).
 EntityRef *new_conic_position(double x, double y, double rx, double ry) {
-    EntityRef *ref = new_entity_ref();
-    if (!ref) return nullptr;
-    ref->kind = kind::axis2_placement_3d;
-    Axis2Placement3d *p = new_axis2_placement_3d();
-    ref->member = p;
-    if (!p) return release_axis2_placement(ref);
-    p->location = new_point_xyz(x, y, 0.0);
-    p->ref_direction = new_direction_xyz(rx, ry, 0.0);
-    p->axis = new_direction_xyz(0.0, 0.0, 1.0);
-    if (!p->location || !p->ref_direction || !p->axis) return release_axis2_placement(ref);
-    return ref;
+    const double location[3] = {x, y, 0.0}, ref_direction[3] = {rx, ry, 0.0}, axis[3] = {0.0, 0.0, 1.0};
+    return new_placement_3d_ref(location, ref_direction, axis);
 }
 
 // One trim of a trimmed conic: the point at the angle, and the angle itself.

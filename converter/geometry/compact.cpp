@@ -230,16 +230,8 @@ std::size_t hold_curve(CompactConic *c, const EntityRef *curve, int source_type)
 }
 
 EntityRef *position_of(const CompactConic *c) {
-    EntityRef *ref = new_entity_ref();
-    if (!ref) return nullptr;
-    ref->kind = kind::axis2_placement_3d;
-    auto *a = new_axis2_placement_3d();
-    ref->member = a;
-    if (!a) return release_axis2_placement(ref);
-    a->location = point_of(c->location);
-    a->ref_direction = direction_of(c->ref_direction);
-    a->axis = direction_of(c->axis);
-    if (!a->location || !a->ref_direction || !a->axis) return release_axis2_placement(ref);
+    EntityRef *ref = new_placement_3d_ref(c->location.coordinates, c->ref_direction, c->axis);
+    if (ref) static_cast<Axis2Placement3d *>(ref->member)->location->dimension = c->location.dimension;
     return ref;
 }
 
@@ -475,8 +467,6 @@ void compact_records_choose() {
     const char *env = std::getenv("PLANEX_COMPACT_RECORDS");
     enabled = !(env && env[0] == '0');
 }
-
-bool compact_records_enabled() { return enabled; }
 
 // Puts the held numbers in a pool block of `bytes`. The records were released first, so
 // that the block takes the place they held and the next element's records follow it: the

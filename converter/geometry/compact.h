@@ -21,7 +21,6 @@ CompactConic *release_compact_conic(CompactConic *c);
 // Whether view entities are made compact: on, unless PLANEX_COMPACT_RECORDS=0 is in the
 // environment when `compact_records_choose` is called (at the start of each run).
 void compact_records_choose();
-bool compact_records_enabled();
 
 // Replaces the member of a view entity of kind line, or of kind curve holding a circle or an
 // ellipse (whole or trimmed), by its compact block and releases the records; the block keeps

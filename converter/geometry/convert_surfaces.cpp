@@ -291,14 +291,7 @@ Line *new_line_between(const double a[3], const double b[3]) {
 
 // A kind-13 placement reference holding new copies of the given location and directions.
 EntityRef *new_placement_ref(const double location[3], const double axis[3], const double ref_direction[3]) {
-    Axis2Placement3d *p = new_axis2_placement_3d();
-    if (p == nullptr) return nullptr;
-    p->location = point_at(location);
-    p->axis = direction_of(axis);
-    p->ref_direction = direction_of(ref_direction);
-    EntityRef *r = p->location && p->axis && p->ref_direction ? ref_of(kind::axis2_placement_3d, p) : nullptr;
-    if (r == nullptr) release_axis2_placement_3d(p);
-    return r;
+    return new_placement_3d_ref(location, ref_direction, axis);
 }
 
 Circle *new_circle_at(const double location[3], const double axis[3], const double ref_direction[3], double radius) {

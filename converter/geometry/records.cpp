@@ -119,6 +119,20 @@ EntityRef *new_entity_ref() {
     return r;
 }
 
+EntityRef *new_placement_3d_ref(const double location[3], const double ref_direction[3], const double axis[3]) {
+    EntityRef *ref = new_entity_ref();
+    if (!ref) return nullptr;
+    ref->kind = kind::axis2_placement_3d;
+    auto *p = new_axis2_placement_3d();
+    ref->member = p;
+    if (!p) return release_axis2_placement(ref);
+    p->location = new_point_xyz(location[0], location[1], location[2]);
+    p->ref_direction = new_direction_xyz(ref_direction[0], ref_direction[1], ref_direction[2]);
+    p->axis = new_direction_xyz(axis[0], axis[1], axis[2]);
+    if (!p->location || !p->ref_direction || !p->axis) return release_axis2_placement(ref);
+    return ref;
+}
+
 SelectEntity *new_select_entity() { return new_record<SelectEntity>(); }
 Placement *new_placement() { return new_record<Placement>(); }
 Axis1Placement *new_axis1_placement() { return new_record<Axis1Placement>(); }

@@ -726,6 +726,9 @@ CartesianPoint *new_cartesian_point();  // dimension 3
 CartesianPoint *new_point_xyz(double x, double y, double z);
 CartesianPoint *new_point_xy(double x, double y);
 Direction *new_direction_xyz(double x, double y, double z);
+// A placement reference (kind 13) holding a new axis2 placement 3d at `location` (dimension 3)
+// with the given reference direction and axis; null on exhaustion, nothing left behind.
+EntityRef *new_placement_3d_ref(const double location[3], const double ref_direction[3], const double axis[3]);
 CartesianTransformationOperator2d *new_transformation_2d();  // scale 1.0
 CartesianTransformationOperator3d *new_transformation_3d();  // scale 1.0
 TransformationSelect *new_transformation_select();  // scale 1.0
